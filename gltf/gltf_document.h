@@ -1,6 +1,8 @@
-// Builds the tinygltf model of a QEV model; model_to_gltf.cpp serialises it.
+// The glTF document of a QEV model; model_to_gltf.cpp serialises it.
 #ifndef QEV_GLTF_DOCUMENT_H
 #define QEV_GLTF_DOCUMENT_H
+
+#include <memory>
 
 #include <tiny_gltf.h>
 
@@ -9,24 +11,40 @@
 
 namespace gltfqev {
 
-// The document with its buffer's bytes in buffers[0].data.
-void BuildGltfDocument(const msModel& model, const GltfOptions& options, tinygltf::Model& document);
-
-// Where the buffer's bytes go, in order, as the document is built.
+// Where the buffer's bytes go, in order.
 class BinSink {
 public:
     virtual ~BinSink() = default;
     virtual void Append(const unsigned char* bytes, size_t size) = 0;
-    // False for a sink that only lays the buffer out: its columns are then
-    // measured but not filled, and Append is not called.
-    virtual bool WantsBytes() const = 0;
 };
 
-// The document without bytes in buffers[0] (they go to sink); returns the
-// buffer's length, 0 when there is no buffer. The same model and options give
-// the same bytes and layout every time, so a first build can lay out the
-// document and a second one stream its bytes.
-size_t BuildGltfDocument(const msModel& model, const GltfOptions& options, tinygltf::Model& document, BinSink& sink);
+struct GltfLayoutParts;
+
+// A model's document laid out whole: nodes, meshes, skins, and accessors and
+// views with their final offsets, so its JSON can be written first. The
+// buffer's bytes are made only as WriteBin hands them on, a cache-sized piece
+// at a time, from what the layout worked out once (each mesh's distinct
+// corners, the vertices' influences): the buffer is never held whole and no
+// corner is looked up twice. The model must outlive the layout.
+class GltfLayout {
+public:
+    GltfLayout(const msModel& model, const GltfOptions& options);
+    ~GltfLayout();
+    GltfLayout(const GltfLayout&) = delete;
+    GltfLayout& operator=(const GltfLayout&) = delete;
+
+    // buffers[0] without its bytes; no buffer at all when BinLength() is 0.
+    tinygltf::Model& Document();
+    // A multiple of 4: the buffer's end is padded.
+    size_t BinLength() const;
+    void WriteBin(BinSink& sink) const;
+
+private:
+    std::unique_ptr<GltfLayoutParts> parts_;
+};
+
+// The document with its buffer's bytes in buffers[0].data.
+void BuildGltfDocument(const msModel& model, const GltfOptions& options, tinygltf::Model& document);
 
 }  // namespace gltfqev
 

@@ -22,7 +22,6 @@ public:
         stream_.write(reinterpret_cast<const char*>(bytes), (std::streamsize)size);
         written_ += size;
     }
-    bool WantsBytes() const override { return true; }
     uint64_t Written() const { return written_; }
 
 private:
@@ -30,20 +29,13 @@ private:
     uint64_t written_ = 0;
 };
 
-class CountingSink : public gltfqev::BinSink {
-public:
-    void Append(const unsigned char*, size_t) override {}
-    bool WantsBytes() const override { return false; }
-};
-
-// The glb container around tinygltf's JSON. The document is built twice: once
-// to lay it out (its JSON, the BIN chunk's length), then again to stream the
-// BIN chunk's bytes column by column, so the buffer is never held whole and
-// no large allocation is touched for it.
+// The glb container around tinygltf's JSON. The document is laid out whole
+// first (its JSON, the BIN chunk's length); the BIN chunk's bytes are then
+// made as they go to the stream, so the buffer is never held whole.
 bool WriteGlb(const msModel& model, const GltfOptions& options, std::ostream& stream, std::string& error) {
-    tinygltf::Model document;
-    CountingSink counter;
-    const uint64_t length = gltfqev::BuildGltfDocument(model, options, document, counter);
+    gltfqev::GltfLayout layout(model, options);
+    tinygltf::Model& document = layout.Document();
+    const uint64_t length = layout.BinLength();
     if (!document.buffers.empty()) document.buffers[0].uri = "bin";  // serialised as a reference; replaced below
     std::ostringstream jsonStream;
     tinygltf::TinyGLTF writer;
@@ -71,13 +63,12 @@ bool WriteGlb(const msModel& model, const GltfOptions& options, std::ostream& st
     stream.write("JSON", 4);
     stream.write(text.data(), (std::streamsize)text.size());
     if (length > 0) {
-        PutU32(stream, (uint32_t)length);  // a multiple of 4: the builder pads the buffer's end
+        PutU32(stream, (uint32_t)length);  // a multiple of 4: the layout pads the buffer's end
         stream.write("BIN\0", 4);
         StreamSink sink(stream);
-        tinygltf::Model again;
-        gltfqev::BuildGltfDocument(model, options, again, sink);
+        layout.WriteBin(sink);
         if (sink.Written() != length) {
-            error = "the glTF's buffer changed between its layout and its bytes";
+            error = "the glTF's buffer does not match its layout";
             return false;
         }
     }

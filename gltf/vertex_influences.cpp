@@ -46,9 +46,10 @@ void QevInfluencesFromGltf(const JointWeights& influences, msVertex& vertex) {
     for (int n = 0; n < 4; ++n) {
         if (influences.joints[n] == 0 || !(influences.weights[n] > 0)) continue;
         references[used] = (int32_t)influences.joints[n] - 1;
-        // Nearest, half up; a weight no percentage can hold (another tool's) stops at int32's largest.
-        const double points = std::floor(std::min((double)influences.weights[n] * 100.0 + 0.5, 2147483647.0));
-        percentages[used++] = (int32_t)points;
+        // Nearest, half up; a weight no percentage can hold (another tool's)
+        // stops at int32's largest. The value is above 0.5 here, so the cast's
+        // truncation is the floor (without SSE4.1, std::floor is a call).
+        percentages[used++] = (int32_t)std::min((double)influences.weights[n] * 100.0 + 0.5, 2147483647.0);
     }
     vertex.boneIndex = references[0];
     for (int slot = 0; slot < 3; ++slot) {

@@ -1,0 +1,225 @@
+// The buffer's bytes, made column by column from the layout's plans and handed
+// on through one cache-sized piece of memory.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gltf_document.h"
+#include "gltf_layout_parts.h"
+
+namespace gltfqev {
+namespace {
+
+uint32_t Bits(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+template <typename T>
+inline void Put(unsigned char*& at, T value) {
+    memcpy(at, &value, sizeof(T));
+    at += sizeof(T);
+}
+
+// Gathers small records into one piece and hands it on when full.
+class PieceWriter {
+public:
+    explicit PieceWriter(BinSink& sink) : sink_(sink), piece_(kPieceSize) {}
+
+    // Room for size bytes (no more than a piece), written by the caller.
+    unsigned char* Room(size_t size) {
+        if (used_ + size > piece_.size()) Flush();
+        unsigned char* at = piece_.data() + used_;
+        used_ += size;
+        return at;
+    }
+    // How many records of size bytes fit before the piece is full (after
+    // handing a full piece on, at least one).
+    size_t Fit(size_t size) {
+        if (used_ + size > piece_.size()) Flush();
+        return (piece_.size() - used_) / size;
+    }
+    void Append(const unsigned char* bytes, size_t size) {
+        Flush();
+        sink_.Append(bytes, size);
+    }
+    void Zeros(size_t size) {
+        while (size--) *Room(1) = 0;
+    }
+    void Flush() {
+        if (used_) sink_.Append(piece_.data(), used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t kPieceSize = 64 * 1024;
+    BinSink& sink_;
+    std::vector<unsigned char> piece_;
+    size_t used_ = 0;
+};
+
+// One mesh's columns. What depends on the QEV vertex alone (its position,
+// influences, bone fields, extra values) is made once per vertex into a table
+// of records, its last entry standing for a corner that names no vertex, and
+// then copied out per glTF vertex: a mesh has several glTF vertices per QEV
+// vertex, and the small table stays in cache where the vertices do not.
+class ColumnWriter {
+public:
+    ColumnWriter(const GltfOptions& options, PieceWriter& out) : options_(options), out_(out) {}
+
+    void Use(const MeshPlan& plan) { plan_ = &plan; }
+
+    void Write(BinColumn column) {
+        const double scale = options_.scale;
+        switch (column) {
+        case BinColumn::Indices16:
+            ForEach<2>(plan_->corners.indices,
+                       [](uint32_t index, unsigned char* at) { Put<uint16_t>(at, (uint16_t)index); });
+            break;
+        case BinColumn::Indices32:
+            out_.Append(reinterpret_cast<const unsigned char*>(plan_->corners.indices.data()),
+                        plan_->corners.indices.size() * 4);
+            break;
+        case BinColumn::Position:
+            PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
+                float p[3];
+                for (int k = 0; k < 3; ++k) p[k] = ScaledCoordinate(vertex.position[k], scale);
+                const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+                for (int k = 0; k < 3; ++k) Put<float>(at, finite ? p[k] : 0.0f);
+            });
+            break;
+        case BinColumn::Normal:
+            ForEachKey<12>([&](const CornerKey& key, unsigned char* at) {
+                float n[3], unit[3];
+                memcpy(n, key.normal, sizeof(n));
+                UnitNormal(n, unit);
+                for (int k = 0; k < 3; ++k) Put<float>(at, unit[k]);
+            });
+            break;
+        case BinColumn::TexCoord:
+            ForEachKey<8>([&](const CornerKey& key, unsigned char* at) {
+                float uv[2];
+                TexCoordAsWritten(key.uv, options_.flipV, uv);
+                const bool finite = std::isfinite(uv[0]) && std::isfinite(uv[1]);
+                for (int k = 0; k < 2; ++k) Put<float>(at, finite ? uv[k] : 0.0f);
+            });
+            break;
+        case BinColumn::QevVertex:
+            ForEachKey<4>([&](const CornerKey& key, unsigned char* at) { Put<uint32_t>(at, key.vertex); });
+            break;
+        case BinColumn::ExactPosition:
+            PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
+                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, Bits(ScaledCoordinate(vertex.position[k], scale)));
+            });
+            break;
+        case BinColumn::ExactNormal:
+            ForEachKey<12>([&](const CornerKey& key, unsigned char* at) {
+                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, key.normal[k]);
+            });
+            break;
+        case BinColumn::ExactTexCoord:
+            ForEachKey<8>([&](const CornerKey& key, unsigned char* at) {
+                float uv[2];
+                TexCoordAsWritten(key.uv, options_.flipV, uv);
+                for (int k = 0; k < 2; ++k) Put<uint32_t>(at, Bits(uv[k]));
+            });
+            break;
+        case BinColumn::Joints:
+            PerVertex<8>([&](const msVertex&, size_t v, unsigned char* at) {
+                for (int k = 0; k < 4; ++k) Put<uint16_t>(at, (*plan_->influences)[v].joints[k]);
+            });
+            break;
+        case BinColumn::Weights:
+            PerVertex<16>([&](const msVertex&, size_t v, unsigned char* at) {
+                for (int k = 0; k < 4; ++k) Put<float>(at, (*plan_->influences)[v].weights[k]);
+            });
+            break;
+        case BinColumn::Bones:
+            PerVertex<16>([&](const msVertex& vertex, size_t, unsigned char* at) {
+                Put<uint32_t>(at, (uint32_t)vertex.boneIndex);
+                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, (uint32_t)vertex.ex.boneIndices[k]);
+            });
+            break;
+        case BinColumn::Percentages:
+            PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
+                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, (uint32_t)vertex.ex.boneWeights[k]);
+            });
+            break;
+        case BinColumn::Extra:
+            PerVertex<8>([&](const msVertex& vertex, size_t, unsigned char* at) {
+                for (int k = 0; k < 2; ++k) Put<uint32_t>(at, vertex.ex.extra[k]);
+            });
+            break;
+        case BinColumn::Padding:
+        case BinColumn::Literal:
+            break;  // not a mesh's
+        }
+    }
+
+private:
+    // make(item, at) writes the item's record of Size bytes at `at`; records
+    // go into the piece a run at a time, with no check per record.
+    template <size_t Size, typename Item, typename Make>
+    void ForEach(const std::vector<Item>& items, Make make) {
+        for (size_t g = 0; g < items.size();) {
+            const size_t end = std::min(items.size(), g + out_.Fit(Size));
+            unsigned char* at = out_.Room((end - g) * Size);
+            for (; g < end; ++g, at += Size) make(items[g], at);
+        }
+    }
+    template <size_t Size, typename Make>
+    void ForEachKey(Make make) {
+        ForEach<Size>(plan_->corners.keys, make);
+    }
+
+    // make(vertex, v, at) writes QEV vertex v's record of Size bytes; each
+    // glTF vertex then takes its QEV vertex's record.
+    template <size_t Size, typename Make>
+    void PerVertex(Make make) {
+        static const msVertex kNoVertex;
+        const size_t vertexCount = plan_->vertices->vertices.size();
+        records_.resize((vertexCount + 1) * Size);
+        unsigned char* record = records_.data();
+        size_t v = 0;
+        for (const msVertex& vertex : plan_->vertices->vertices) {
+            make(vertex, v, record + v * Size);
+            ++v;
+        }
+        make(kNoVertex, vertexCount, record + vertexCount * Size);
+        ForEachKey<Size>([&](const CornerKey& key, unsigned char* at) {
+            memcpy(at, record + std::min<size_t>(key.vertex, vertexCount) * Size, Size);
+        });
+    }
+
+    const GltfOptions& options_;
+    PieceWriter& out_;
+    const MeshPlan* plan_ = nullptr;
+    std::vector<unsigned char> records_;
+};
+
+}  // namespace
+
+void GltfLayout::WriteBin(BinSink& sink) const {
+    PieceWriter out(sink);
+    ColumnWriter columns(parts_->options, out);
+    for (const BinSegment& segment : parts_->segments) {
+        switch (segment.column) {
+        case BinColumn::Padding:
+            out.Zeros(segment.length);
+            break;
+        case BinColumn::Literal: {
+            const std::vector<unsigned char>& bytes = parts_->literals[segment.source];
+            out.Append(bytes.data(), bytes.size());
+            break;
+        }
+        default:
+            columns.Use(parts_->plans[segment.source]);
+            columns.Write(segment.column);
+            break;
+        }
+    }
+    out.Flush();
+}
+
+}  // namespace gltfqev
