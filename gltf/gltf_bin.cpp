@@ -90,23 +90,24 @@ public:
             });
             break;
         case BinColumn::Normal:
-            ForEachKey<12>([&](const CornerKey& key, unsigned char* at) {
+            ForEachValue<12>([&](const CornerValues& value, unsigned char* at) {
                 float n[3], unit[3];
-                memcpy(n, key.normal, sizeof(n));
+                memcpy(n, value.normal, sizeof(n));
                 UnitNormal(n, unit);
                 for (int k = 0; k < 3; ++k) Put<float>(at, unit[k]);
             });
             break;
         case BinColumn::TexCoord:
-            ForEachKey<8>([&](const CornerKey& key, unsigned char* at) {
+            ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
                 float uv[2];
-                TexCoordAsWritten(key.uv, options_.flipV, uv);
+                TexCoordAsWritten(value.uv, options_.flipV, uv);
                 const bool finite = std::isfinite(uv[0]) && std::isfinite(uv[1]);
                 for (int k = 0; k < 2; ++k) Put<float>(at, finite ? uv[k] : 0.0f);
             });
             break;
         case BinColumn::QevVertex:
-            ForEachKey<4>([&](const CornerKey& key, unsigned char* at) { Put<uint32_t>(at, key.vertex); });
+            out_.Append(reinterpret_cast<const unsigned char*>(plan_->corners.vertices.data()),
+                        plan_->corners.vertices.size() * 4);
             break;
         case BinColumn::ExactPosition:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
@@ -114,14 +115,14 @@ public:
             });
             break;
         case BinColumn::ExactNormal:
-            ForEachKey<12>([&](const CornerKey& key, unsigned char* at) {
-                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, key.normal[k]);
+            ForEachValue<12>([&](const CornerValues& value, unsigned char* at) {
+                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, value.normal[k]);
             });
             break;
         case BinColumn::ExactTexCoord:
-            ForEachKey<8>([&](const CornerKey& key, unsigned char* at) {
+            ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
                 float uv[2];
-                TexCoordAsWritten(key.uv, options_.flipV, uv);
+                TexCoordAsWritten(value.uv, options_.flipV, uv);
                 for (int k = 0; k < 2; ++k) Put<uint32_t>(at, Bits(uv[k]));
             });
             break;
@@ -169,8 +170,8 @@ private:
         }
     }
     template <size_t Size, typename Make>
-    void ForEachKey(Make make) {
-        ForEach<Size>(plan_->corners.keys, make);
+    void ForEachValue(Make make) {
+        ForEach<Size>(plan_->corners.values, make);
     }
 
     // make(vertex, v, at) writes QEV vertex v's record of Size bytes; each
@@ -187,8 +188,8 @@ private:
             ++v;
         }
         make(kNoVertex, vertexCount, record + vertexCount * Size);
-        ForEachKey<Size>([&](const CornerKey& key, unsigned char* at) {
-            memcpy(at, record + std::min<size_t>(key.vertex, vertexCount) * Size, Size);
+        ForEach<Size>(plan_->corners.vertices, [&](uint32_t vertex, unsigned char* at) {
+            memcpy(at, record + std::min<size_t>(vertex, vertexCount) * Size, Size);
         });
     }
 

@@ -108,18 +108,18 @@ public:
         parts_.plans.push_back({&vertices, &triangles, block, MeshCorners(), nullptr});
         MeshPlan& plan = parts_.plans.back();
         collector_.Collect(triangles, vertices, block, plan.corners);
-        std::vector<CornerKey>& keys = plan.corners.keys;
+        MeshCorners& corners = plan.corners;
         tinygltf::Primitive primitive;
-        if (keys.empty()) {
+        if (corners.size() == 0) {
             // glTF has no empty primitive: one point stands for an empty mesh,
             // and the mesh's extras say that it holds nothing.
-            keys.push_back({kNoCornerVertex, {0, 0, 0}, {0, 0}});
+            corners.push_back(kNoCornerVertex, {{0, 0, 0}, {0, 0}});
             primitive.mode = TINYGLTF_MODE_POINTS;
         } else if (triangles.triangles.empty()) {
             primitive.mode = TINYGLTF_MODE_POINTS;
         } else {
             primitive.mode = TINYGLTF_MODE_TRIANGLES;
-            const bool wide = keys.size() > 65535;  // 65535 is the primitive restart value
+            const bool wide = corners.size() > 65535;  // 65535 is the primitive restart value
             primitive.indices = builder_.AddAccessor(
                 wide ? BinColumn::Indices32 : BinColumn::Indices16, planNumber, plan.corners.indices.size(),
                 wide ? 4 : 2, wide ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
@@ -137,11 +137,10 @@ public:
 private:
     void LayOutAttributes(const MeshPlan& plan, uint32_t planNumber, tinygltf::Primitive& primitive) {
         const auto& vertices = plan.vertices->vertices;
-        const std::vector<CornerKey>& keys = plan.corners.keys;
-        const size_t count = keys.size();
+        const size_t count = plan.corners.size();
 
         // The bounds and whether any shown position is not its exact value,
-        // over the vertices the keys name, each once.
+        // over the QEV vertices the glTF vertices stand on, each once.
         bool needPosition = false;
         double minimum[3] = {INFINITY, INFINITY, INFINITY}, maximum[3] = {-INFINITY, -INFINITY, -INFINITY};
         auto include = [&](const msVertex& vertex) {
@@ -161,7 +160,7 @@ private:
             ++v;
         }
         // A corner naming no vertex, or the point of an empty mesh, stands at the origin.
-        bool noVertex = keys[0].vertex == kNoCornerVertex;
+        bool noVertex = plan.corners.vertices[0] == kNoCornerVertex;
         for (uint32_t w = (uint32_t)std::min<size_t>(vertices.size(), 65536); w < 65536 && !noVertex; ++w)
             noVertex = collector_.Named(w);
         if (noVertex) include(msVertex());
@@ -169,17 +168,17 @@ private:
         // Whether any normal is not its unit vector, any coordinate not finite.
         bool needNormal = false, needTexCoord = false;
         for (size_t g = 0; g < count && !(needNormal && needTexCoord); ++g) {
-            const CornerKey& key = keys[g];
+            const CornerValues& value = plan.corners.values[g];
             if (!needNormal) {
                 float n[3], unit[3];
-                memcpy(n, key.normal, sizeof(n));
+                memcpy(n, value.normal, sizeof(n));
                 UnitNormal(n, unit);
-                needNormal = Bits(unit[0]) != key.normal[0] || Bits(unit[1]) != key.normal[1] ||
-                             Bits(unit[2]) != key.normal[2];
+                needNormal = Bits(unit[0]) != value.normal[0] || Bits(unit[1]) != value.normal[1] ||
+                             Bits(unit[2]) != value.normal[2];
             }
             if (!needTexCoord) {
                 float uv[2];
-                TexCoordAsWritten(key.uv, options_.flipV, uv);
+                TexCoordAsWritten(value.uv, options_.flipV, uv);
                 needTexCoord = !(std::isfinite(uv[0]) && std::isfinite(uv[1]));
             }
         }

@@ -9,10 +9,10 @@ uint32_t Bits(float value) {
     return bits;
 }
 
-size_t HashKey(const CornerKey& k) {
-    uint64_t h = 1469598103934665603ull;
-    const uint32_t* words = &k.vertex;
-    for (int n = 0; n < 6; ++n) h = (h ^ words[n]) * 1099511628211ull;
+size_t HashCorner(uint32_t vertex, const CornerValues& value) {
+    uint64_t h = (1469598103934665603ull ^ vertex) * 1099511628211ull;
+    const uint32_t* words = value.normal;
+    for (int n = 0; n < 5; ++n) h = (h ^ words[n]) * 1099511628211ull;
     return (size_t)(h ^ (h >> 29));
 }
 
@@ -26,47 +26,49 @@ size_t HashKey(const CornerKey& k) {
 // thousands of corners around one vertex) makes the search slow.
 void CornerCollector::Collect(const msMesh& triangles, const msMesh& vertices, bool carryVertices,
                               MeshCorners& out) {
-    std::vector<CornerKey>& keys = out.keys;
-    std::vector<uint32_t>& indices = out.indices;
-    keys.clear();
-    indices.clear();
+    out.vertices.clear();
+    out.values.clear();
+    out.indices.clear();
     chainNext_.clear();
     const size_t corners = triangles.triangles.size() * 3;
-    indices.reserve(corners);
+    out.indices.reserve(corners);
     // Room for the most the mesh can have (and the point of an empty mesh);
     // pages never written are never touched, so this costs no memory.
-    keys.reserve(corners + (carryVertices ? vertices.vertices.size() : 0) + 1);
+    const size_t most = corners + (carryVertices ? vertices.vertices.size() : 0) + 1;
+    out.vertices.reserve(most);
+    out.values.reserve(most);
     chainNext_.reserve(corners);
     chainHead_.assign(65536, kNoKey);
     chainLength_.assign(65536, 0);
     overflowSlots_ = 0;
     for (const msTriangle& triangle : triangles.triangles) {
         for (int c = 0; c < 3; ++c) {
-            CornerKey key;
-            key.vertex = triangle.vertexIndices[c];
-            for (int k = 0; k < 3; ++k) key.normal[k] = Bits(triangle.ex.normals[c][k]);
-            for (int k = 0; k < 2; ++k) key.uv[k] = Bits(triangle.ex.texCoords[c][k]);
-            indices.push_back(FindOrAdd(key, corners, keys));
+            CornerValues value;
+            for (int k = 0; k < 3; ++k) value.normal[k] = Bits(triangle.ex.normals[c][k]);
+            for (int k = 0; k < 2; ++k) value.uv[k] = Bits(triangle.ex.texCoords[c][k]);
+            out.indices.push_back(FindOrAdd(triangle.vertexIndices[c], value, corners, out));
         }
     }
     if (!carryVertices) return;
     // Vertices no corner uses still belong to the block.
+    const CornerValues unused = {{Bits(0.f), Bits(0.f), Bits(1.f)}, {0, 0}};
     const size_t vertexCount = vertices.vertices.size();
     for (size_t v = 0; v < vertexCount; ++v)
-        if (v >= chainHead_.size() || chainHead_[v] == kNoKey)
-            keys.push_back({(uint32_t)v, {Bits(0.f), Bits(0.f), Bits(1.f)}, {0, 0}});
+        if (v >= chainHead_.size() || chainHead_[v] == kNoKey) out.push_back((uint32_t)v, unused);
 }
 
-uint32_t CornerCollector::FindOrAdd(const CornerKey& key, size_t corners, std::vector<CornerKey>& keys) {
-    const uint32_t vertex = key.vertex;  // a triangle's 16-bit index: every vertex has a chain
+// Every glTF vertex on a QEV vertex's chain has that QEV vertex, so only the
+// values are compared there.
+uint32_t CornerCollector::FindOrAdd(uint32_t vertex, const CornerValues& value, size_t corners, MeshCorners& out) {
+    // vertex is a triangle's 16-bit index: every vertex has a chain
     for (uint32_t at = chainHead_[vertex]; at != kNoKey; at = chainNext_[at])
-        if (keys[at] == key) return at;
-    const uint32_t index = (uint32_t)keys.size();
+        if (out.values[at] == value) return at;
+    const uint32_t index = (uint32_t)out.size();
     if (chainLength_[vertex] < kChainLength) {
         ++chainLength_[vertex];
         chainNext_.push_back(chainHead_[vertex]);
         chainHead_[vertex] = index;
-        keys.push_back(key);
+        out.push_back(vertex, value);
         return index;
     }
     // A crowded vertex: its further corners go to the table.
@@ -75,12 +77,13 @@ uint32_t CornerCollector::FindOrAdd(const CornerKey& key, size_t corners, std::v
         while (overflowSlots_ < corners * 2) overflowSlots_ *= 2;
         table_.assign(overflowSlots_, kNoKey);
     }
-    size_t slot = HashKey(key) & (overflowSlots_ - 1);
-    while (table_[slot] != kNoKey && !(keys[table_[slot]] == key)) slot = (slot + 1) & (overflowSlots_ - 1);
+    size_t slot = HashCorner(vertex, value) & (overflowSlots_ - 1);
+    while (table_[slot] != kNoKey && !(out.vertices[table_[slot]] == vertex && out.values[table_[slot]] == value))
+        slot = (slot + 1) & (overflowSlots_ - 1);
     if (table_[slot] != kNoKey) return table_[slot];
     table_[slot] = index;
-    chainNext_.push_back(kNoKey);  // keeps chainNext_ beside keys
-    keys.push_back(key);
+    chainNext_.push_back(kNoKey);  // keeps chainNext_ beside the glTF vertices
+    out.push_back(vertex, value);
     return index;
 }
 

@@ -13,27 +13,36 @@
 
 namespace gltfqev {
 
-struct CornerKey {
-    uint32_t vertex;  // kNoCornerVertex for the point that stands for an empty mesh
+// What a corner carries beside its QEV vertex, as the values' bits.
+struct CornerValues {
     uint32_t normal[3];
     uint32_t uv[2];
-    // Three 64-bit words compared at once, one branch for the whole key.
-    bool operator==(const CornerKey& o) const {
-        uint64_t a[3], b[3];
+    // Two 64-bit words and one 32-bit word compared at once, one branch.
+    bool operator==(const CornerValues& o) const {
+        uint64_t a[2], b[2];
         memcpy(a, this, sizeof(a));
         memcpy(b, &o, sizeof(b));
-        return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (uint64_t)(uv[1] ^ o.uv[1])) == 0;
     }
 };
 
-static_assert(sizeof(CornerKey) == 24, "a key is six words, no padding");
+static_assert(sizeof(CornerValues) == 20, "five words, no padding");
 
+// For the point that stands for an empty mesh.
 constexpr uint32_t kNoCornerVertex = 0xFFFFFFFFu;
 
-// A mesh's glTF vertices and the triangles' corners as indices into them.
+// A mesh's glTF vertices, in the order the corners first name them, and the
+// triangles' corners as indices into them. The QEV vertex and the values are
+// kept apart: most of the buffer's columns need only one of the two.
 struct MeshCorners {
-    std::vector<CornerKey> keys;    // in the order the corners first name them
-    std::vector<uint32_t> indices;  // per corner, triangle by triangle
+    std::vector<uint32_t> vertices;     // the QEV vertex of each glTF vertex
+    std::vector<CornerValues> values;  // its normal and texture coordinate
+    std::vector<uint32_t> indices;      // per corner, triangle by triangle
+    size_t size() const { return vertices.size(); }
+    void push_back(uint32_t vertex, const CornerValues& value) {
+        vertices.push_back(vertex);
+        values.push_back(value);
+    }
 };
 
 // Finds the distinct corners of meshes one after another; its look-up tables
@@ -50,14 +59,14 @@ public:
     bool Named(uint32_t v) const { return chainHead_[v] != kNoKey; }
 
 private:
-    uint32_t FindOrAdd(const CornerKey& key, size_t corners, std::vector<CornerKey>& keys);
+    uint32_t FindOrAdd(uint32_t vertex, const CornerValues& value, size_t corners, MeshCorners& out);
 
     static constexpr uint32_t kNoKey = 0xFFFFFFFFu;  // no key has this index: a mesh has fewer corners
     static constexpr uint8_t kChainLength = 32;
     std::vector<uint32_t> chainHead_;   // per QEV vertex: its latest key, kNoKey when none yet
     std::vector<uint8_t> chainLength_;  // per QEV vertex
-    std::vector<uint32_t> chainNext_;   // per key: the vertex's key made before it
-    std::vector<uint32_t> table_;       // keys of crowded vertices, by open addressing
+    std::vector<uint32_t> chainNext_;   // per glTF vertex: its QEV vertex's one made before it
+    std::vector<uint32_t> table_;       // glTF vertices of crowded QEV vertices, by open addressing
     size_t overflowSlots_ = 0;
 };
 
