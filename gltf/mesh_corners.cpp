@@ -1,5 +1,7 @@
 #include "mesh_corners.h"
 
+#include <sys/mman.h>
+
 namespace gltfqev {
 namespace {
 
@@ -14,6 +16,21 @@ size_t HashCorner(uint32_t vertex, const CornerValues& value) {
     const uint32_t* words = value.normal;
     for (int n = 0; n < 5; ++n) h = (h ^ words[n]) * 1099511628211ull;
     return (size_t)(h ^ (h >> 29));
+}
+
+// The arrays of a large mesh are filled at once, and a first touch of each
+// 4 KiB page costs a fault: on systems that give huge pages on request, the
+// reserved room asks for them (whole 2 MiB pages inside it only).
+template <typename T>
+void AdviseHugePages(const std::vector<T>& array) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t kHuge = 2u << 20;
+    const uintptr_t begin = ((uintptr_t)array.data() + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = ((uintptr_t)(array.data() + array.capacity())) & ~(kHuge - 1);
+    if (end > begin) madvise((void*)begin, end - begin, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#else
+    (void)array;
+#endif
 }
 
 }  // namespace
@@ -37,6 +54,9 @@ void CornerCollector::Collect(const msMesh& triangles, const msMesh& vertices, b
     const size_t most = corners + (carryVertices ? vertices.vertices.size() : 0) + 1;
     out.vertices.reserve(most);
     out.values.reserve(most);
+    AdviseHugePages(out.indices);
+    AdviseHugePages(out.vertices);
+    AdviseHugePages(out.values);
     chainNext_.reserve(corners);
     chainHead_.assign(65536, kNoKey);
     chainLength_.assign(65536, 0);

@@ -1,6 +1,7 @@
 #include "vertex_influences.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace gltfqev {
@@ -28,9 +29,16 @@ JointWeights GltfInfluences(const msVertex& vertex, int32_t boneCount) {
         result.weights[0] = 1.0f;
         return result;
     }
+    // The usual vertex's percentages sum to 100: its quotients come from a
+    // table of the same divisions made once.
+    static const std::array<float, 101> kHundredths = [] {
+        std::array<float, 101> table{};
+        for (int p = 0; p <= 100; ++p) table[p] = (float)((double)p / 100.0);
+        return table;
+    }();
     int largest = 0;
     for (int n = 0; n < used; ++n) {
-        result.weights[n] = (float)((double)kept[n] / (double)total);
+        result.weights[n] = total == 100 ? kHundredths[kept[n]] : (float)((double)kept[n] / (double)total);
         if (kept[n] > kept[largest]) largest = n;
     }
     double others = 0;
