@@ -33,6 +33,20 @@ void AdviseHugePages(const std::vector<T>& array) {
 #endif
 }
 
+// The room reserved beyond what the mesh used: its whole pages are handed
+// back, so a huge page only partly filled holds no more than it must.
+template <typename T>
+void ReleaseUnusedRoom(const std::vector<T>& array) {
+#ifdef MADV_DONTNEED
+    const uintptr_t kPage = 4096;
+    const uintptr_t begin = ((uintptr_t)(array.data() + array.size()) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = ((uintptr_t)(array.data() + array.capacity())) & ~(kPage - 1);
+    if (end > begin) madvise((void*)begin, end - begin, MADV_DONTNEED);
+#else
+    (void)array;
+#endif
+}
+
 }  // namespace
 
 // A vertex's corners are found through a short chain per QEV vertex: a
@@ -69,12 +83,17 @@ void CornerCollector::Collect(const msMesh& triangles, const msMesh& vertices, b
             out.indices.push_back(FindOrAdd(triangle.vertexIndices[c], value, corners, out));
         }
     }
-    if (!carryVertices) return;
-    // Vertices no corner uses still belong to the block.
-    const CornerValues unused = {{Bits(0.f), Bits(0.f), Bits(1.f)}, {0, 0}};
-    const size_t vertexCount = vertices.vertices.size();
-    for (size_t v = 0; v < vertexCount; ++v)
-        if (v >= chainHead_.size() || chainHead_[v] == kNoKey) out.push_back((uint32_t)v, unused);
+    if (carryVertices) {
+        // Vertices no corner uses still belong to the block.
+        const CornerValues unused = {{Bits(0.f), Bits(0.f), Bits(1.f)}, {0, 0}};
+        const size_t vertexCount = vertices.vertices.size();
+        for (size_t v = 0; v < vertexCount; ++v)
+            if (v >= chainHead_.size() || chainHead_[v] == kNoKey) out.push_back((uint32_t)v, unused);
+    }
+    // Handed-back pages read as zeros if written again (the point of an
+    // empty mesh is added later), so this is safe at any time.
+    ReleaseUnusedRoom(out.vertices);
+    ReleaseUnusedRoom(out.values);
 }
 
 // Every glTF vertex on a QEV vertex's chain has that QEV vertex, so only the

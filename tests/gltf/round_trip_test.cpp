@@ -3,6 +3,8 @@
 // comes back as the model the importer makes of it.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gltf_test_support.h"
 #include "gltf_to_model.h"
 #include "model_json.h"
@@ -109,6 +111,61 @@ TEST(GltfRoundTrip, GeostatesComeBackAsTheImporterMakesThem) {
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(qevmodel::SameContent(back, imported));
     EXPECT_EQ(ToHex(gltftest::ExportBytes(back)), ToHex(gltftest::ExportBytes(imported)));
+}
+
+// One block past what 16-bit indices and one 64 KiB piece of the buffer hold
+// (every corner its own glTF vertex: 70,002 of them, over 65,536 vertices),
+// vertices whose bone fields JOINTS_0/WEIGHTS_0 give back and vertices whose
+// fields they cannot, then a geostate over the block's vertices.
+msModel LargeModel() {
+    msModel model;
+    msMesh& block = qevmodel::AddMesh(model, "large");
+    for (int v = 0; v < 65536; ++v) {
+        msVertex& vertex = block.vertices.emplace_back();
+        vertex.position[0] = 0.001f * (float)(v % 256), vertex.position[1] = 0.001f * (float)(v / 256);
+        vertex.position[2] = v % 1000 == 999 ? std::numeric_limits<float>::infinity() : 0.0f;
+        vertex.boneIndex = v % 3;
+        vertex.ex.boneIndices[0] = (v + 1) % 3;
+        vertex.ex.boneIndices[1] = v % 5 == 0 ? vertex.boneIndex : -1;  // repeated: not said by JOINTS_0 alone
+        vertex.ex.boneWeights[0] = 10 + v % 40, vertex.ex.boneWeights[1] = 30;
+        vertex.ex.extra[0] = (uint32_t)v * 2654435761u;
+    }
+    for (int t = 0; t < 23334; ++t) {
+        msTriangle& triangle = block.triangles.emplace_back();
+        for (int c = 0; c < 3; ++c) {
+            triangle.vertexIndices[c] = (uint16_t)((3 * t + c) % 65536);
+            triangle.ex.normals[c][0] = 0.5f, triangle.ex.normals[c][1] = (float)c, triangle.ex.normals[c][2] = 1.0f;
+            triangle.ex.texCoords[c][0] = 1.0f / (float)(t + 1), triangle.ex.texCoords[c][1] = (float)c;
+        }
+    }
+    msMesh& geostate = qevmodel::AddMesh(model, "large geostate");
+    for (int t = 0; t < 3000; ++t) {
+        msTriangle& triangle = geostate.triangles.emplace_back();
+        for (int c = 0; c < 3; ++c) triangle.vertexIndices[c] = (uint16_t)(65535 - 7 * t - c), triangle.ex.normals[c][2] = 1.0f;
+    }
+    for (int b = 0; b < 3; ++b) qevmodel::AddBone(model, "bone " + std::to_string(b)).position[b] = 1.0f;
+    return model;
+}
+
+TEST(GltfRoundTrip, ALargeBlockAndItsGeostateComeBackWhole) {
+    const msModel model = LargeModel();
+    std::vector<unsigned char> glb;
+    std::string error;
+    ASSERT_TRUE(ModelToGlb(model, GltfOptions(), glb, error)) << error;
+    gltftest::KeepForValidator("large_block.glb", glb);
+
+    const nlohmann::json json = gltftest::GlbJson(glb);
+    const nlohmann::json& block = json["meshes"][0]["primitives"][0];
+    EXPECT_EQ(json["accessors"][block["indices"].get<int>()]["componentType"], 5125);  // UNSIGNED_INT
+    EXPECT_EQ(json["accessors"][block["attributes"]["POSITION"].get<int>()]["count"], 70002);
+    EXPECT_TRUE(block["attributes"].contains("_QEV_BONES_0"));
+    EXPECT_TRUE(block["attributes"].contains("_QEV_POSITION_0"));
+
+    msModel back;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(GltfToModel(glb, "", GltfOptions(), back, warnings, error)) << error;
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(qevmodel::SameContent(back, model));
 }
 
 TEST(GltfRoundTrip, OptionsScaleAndFlipOnTheWayOutAndBack) {
