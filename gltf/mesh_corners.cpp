@@ -49,6 +49,42 @@ void ReleaseUnusedRoom(const std::vector<T>& array) {
 
 }  // namespace
 
+// Every glTF vertex on a QEV vertex's chain has that QEV vertex, so only the
+// values are compared there. Small enough to be inlined into Collect; the
+// crowded vertex's table is out of line.
+inline uint32_t CornerCollector::FindOrAdd(uint32_t vertex, const CornerValues& value, size_t corners,
+                                           MeshCorners& out) {
+    // vertex is a triangle's 16-bit index: every vertex has a chain
+    for (uint32_t at = chainHead_[vertex]; at != kNoKey; at = chainNext_[at])
+        if (out.values[at] == value) return at;
+    if (chainLength_[vertex] == kChainLength) return FindOrAddCrowded(vertex, value, corners, out);
+    const uint32_t index = (uint32_t)out.size();
+    ++chainLength_[vertex];
+    chainNext_.push_back(chainHead_[vertex]);
+    chainHead_[vertex] = index;
+    out.push_back(vertex, value);
+    return index;
+}
+
+// A crowded vertex: its further corners go to the table.
+uint32_t CornerCollector::FindOrAddCrowded(uint32_t vertex, const CornerValues& value, size_t corners,
+                                           MeshCorners& out) {
+    if (overflowSlots_ == 0) {
+        overflowSlots_ = 16;
+        while (overflowSlots_ < corners * 2) overflowSlots_ *= 2;
+        table_.assign(overflowSlots_, kNoKey);
+    }
+    size_t slot = HashCorner(vertex, value) & (overflowSlots_ - 1);
+    while (table_[slot] != kNoKey && !(out.vertices[table_[slot]] == vertex && out.values[table_[slot]] == value))
+        slot = (slot + 1) & (overflowSlots_ - 1);
+    if (table_[slot] != kNoKey) return table_[slot];
+    const uint32_t index = (uint32_t)out.size();
+    table_[slot] = index;
+    chainNext_.push_back(kNoKey);  // keeps chainNext_ beside the glTF vertices
+    out.push_back(vertex, value);
+    return index;
+}
+
 // A vertex's corners are found through a short chain per QEV vertex: a
 // mesh's triangles mostly use nearby vertices, so the chain's keys were made
 // recently and are still in cache, where a table over the whole mesh would
@@ -94,36 +130,6 @@ void CornerCollector::Collect(const msMesh& triangles, const msMesh& vertices, b
     // empty mesh is added later), so this is safe at any time.
     ReleaseUnusedRoom(out.vertices);
     ReleaseUnusedRoom(out.values);
-}
-
-// Every glTF vertex on a QEV vertex's chain has that QEV vertex, so only the
-// values are compared there.
-uint32_t CornerCollector::FindOrAdd(uint32_t vertex, const CornerValues& value, size_t corners, MeshCorners& out) {
-    // vertex is a triangle's 16-bit index: every vertex has a chain
-    for (uint32_t at = chainHead_[vertex]; at != kNoKey; at = chainNext_[at])
-        if (out.values[at] == value) return at;
-    const uint32_t index = (uint32_t)out.size();
-    if (chainLength_[vertex] < kChainLength) {
-        ++chainLength_[vertex];
-        chainNext_.push_back(chainHead_[vertex]);
-        chainHead_[vertex] = index;
-        out.push_back(vertex, value);
-        return index;
-    }
-    // A crowded vertex: its further corners go to the table.
-    if (overflowSlots_ == 0) {
-        overflowSlots_ = 16;
-        while (overflowSlots_ < corners * 2) overflowSlots_ *= 2;
-        table_.assign(overflowSlots_, kNoKey);
-    }
-    size_t slot = HashCorner(vertex, value) & (overflowSlots_ - 1);
-    while (table_[slot] != kNoKey && !(out.vertices[table_[slot]] == vertex && out.values[table_[slot]] == value))
-        slot = (slot + 1) & (overflowSlots_ - 1);
-    if (table_[slot] != kNoKey) return table_[slot];
-    table_[slot] = index;
-    chainNext_.push_back(kNoKey);  // keeps chainNext_ beside the glTF vertices
-    out.push_back(vertex, value);
-    return index;
 }
 
 }  // namespace gltfqev

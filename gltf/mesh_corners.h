@@ -60,6 +60,7 @@ public:
 
 private:
     uint32_t FindOrAdd(uint32_t vertex, const CornerValues& value, size_t corners, MeshCorners& out);
+    uint32_t FindOrAddCrowded(uint32_t vertex, const CornerValues& value, size_t corners, MeshCorners& out);
 
     static constexpr uint32_t kNoKey = 0xFFFFFFFFu;  // no key has this index: a mesh has fewer corners
     static constexpr uint8_t kChainLength = 32;
