@@ -11,11 +11,11 @@ uint32_t Bits(float value) {
     return bits;
 }
 
-size_t HashCorner(uint32_t vertex, const CornerValues& value) {
+uint64_t HashCorner(uint32_t vertex, const CornerValues& value) {
     uint64_t h = (1469598103934665603ull ^ vertex) * 1099511628211ull;
     const uint32_t* words = value.normal;
     for (int n = 0; n < 5; ++n) h = (h ^ words[n]) * 1099511628211ull;
-    return (size_t)(h ^ (h >> 29));
+    return h ^ (h >> 29);
 }
 
 // The arrays of a large mesh are filled at once, and a first touch of each
@@ -55,6 +55,7 @@ void ReleaseUnusedRoom(const std::vector<T>& array) {
 inline uint32_t CornerCollector::FindOrAdd(uint32_t vertex, const CornerValues& value, size_t corners,
                                            MeshCorners& out) {
     // vertex is a triangle's 16-bit index: every vertex has a chain
+    if (chainLength_[vertex] > kChainLength) return FindOrAddCrowded(vertex, value, corners, out);
     for (uint32_t at = chainHead_[vertex]; at != kNoKey; at = chainNext_[at])
         if (out.values[at] == value) return at;
     if (chainLength_[vertex] == kChainLength) return FindOrAddCrowded(vertex, value, corners, out);
@@ -66,7 +67,9 @@ inline uint32_t CornerCollector::FindOrAdd(uint32_t vertex, const CornerValues& 
     return index;
 }
 
-// A crowded vertex: its further corners go to the table.
+// A crowded vertex: all its corners are in the table, those of its chain
+// moved there when it became crowded, so a look-up is one probe sequence
+// rather than a walk over corners that may lie far apart in the mesh.
 uint32_t CornerCollector::FindOrAddCrowded(uint32_t vertex, const CornerValues& value, size_t corners,
                                            MeshCorners& out) {
     if (overflowSlots_ == 0) {
@@ -74,23 +77,35 @@ uint32_t CornerCollector::FindOrAddCrowded(uint32_t vertex, const CornerValues& 
         while (overflowSlots_ < corners * 2) overflowSlots_ *= 2;
         table_.assign(overflowSlots_, kNoKey);
     }
-    size_t slot = HashCorner(vertex, value) & (overflowSlots_ - 1);
-    while (table_[slot] != kNoKey && !(out.vertices[table_[slot]] == vertex && out.values[table_[slot]] == value))
-        slot = (slot + 1) & (overflowSlots_ - 1);
-    if (table_[slot] != kNoKey) return table_[slot];
+    if (chainLength_[vertex] == kChainLength) {
+        for (uint32_t at = chainHead_[vertex]; at != kNoKey; at = chainNext_[at])
+            *TableSlot(vertex, out.values[at], out) = at;
+        chainLength_[vertex] = kChainLength + 1;
+    }
+    uint32_t* slot = TableSlot(vertex, value, out);
+    if (*slot != kNoKey) return *slot;
     const uint32_t index = (uint32_t)out.size();
-    table_[slot] = index;
+    *slot = index;
     chainNext_.push_back(kNoKey);  // keeps chainNext_ beside the glTF vertices
     out.push_back(vertex, value);
     return index;
+}
+
+// The table's slot that holds this corner, or the empty one where it goes.
+uint32_t* CornerCollector::TableSlot(uint32_t vertex, const CornerValues& value, const MeshCorners& out) {
+    size_t slot = (size_t)HashCorner(vertex, value) & (overflowSlots_ - 1);
+    while (table_[slot] != kNoKey && !(out.vertices[table_[slot]] == vertex && out.values[table_[slot]] == value))
+        slot = (slot + 1) & (overflowSlots_ - 1);
+    return &table_[slot];
 }
 
 // A vertex's corners are found through a short chain per QEV vertex: a
 // mesh's triangles mostly use nearby vertices, so the chain's keys were made
 // recently and are still in cache, where a table over the whole mesh would
 // miss it on nearly every corner. A vertex with more than kChainLength
-// distinct corners keeps the rest in such a table, so no mesh (a fan of
-// thousands of corners around one vertex) makes the search slow.
+// distinct corners goes to such a table, so no mesh (a fan of thousands of
+// corners around one vertex, a vertex shared by corners all over the mesh)
+// makes the search slow.
 void CornerCollector::Collect(const msMesh& triangles, const msMesh& vertices, bool carryVertices,
                               MeshCorners& out) {
     out.vertices.clear();
