@@ -10,12 +10,6 @@
 namespace gltfqev {
 namespace {
 
-uint32_t Bits(float value) {
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
 template <typename T>
 inline void Put(unsigned char*& at, T value) {
     memcpy(at, &value, sizeof(T));
@@ -111,7 +105,7 @@ public:
             break;
         case BinColumn::ExactPosition:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, Bits(ScaledCoordinate(vertex.position[k], scale)));
+                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, FloatBits(ScaledCoordinate(vertex.position[k], scale)));
             });
             break;
         case BinColumn::ExactNormal:
@@ -123,7 +117,7 @@ public:
             ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
                 float uv[2];
                 TexCoordAsWritten(value.uv, options_.flipV, uv);
-                for (int k = 0; k < 2; ++k) Put<uint32_t>(at, Bits(uv[k]));
+                for (int k = 0; k < 2; ++k) Put<uint32_t>(at, FloatBits(uv[k]));
             });
             break;
         case BinColumn::Joints:

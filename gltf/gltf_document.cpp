@@ -12,12 +12,6 @@
 namespace gltfqev {
 namespace {
 
-uint32_t Bits(float value) {
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
 template <typename T>
 void Push(std::vector<unsigned char>& bytes, T value) {
     const size_t at = bytes.size();
@@ -90,7 +84,7 @@ tinygltf::Value QevExtras(tinygltf::Value::Object fields) {
 
 tinygltf::Value BitsArray(const float* values, int count) {
     tinygltf::Value::Array array;
-    for (int n = 0; n < count; ++n) array.emplace_back((double)Bits(values[n]));
+    for (int n = 0; n < count; ++n) array.emplace_back((double)FloatBits(values[n]));
     return tinygltf::Value(std::move(array));
 }
 
@@ -173,8 +167,8 @@ private:
                 float n[3], unit[3];
                 memcpy(n, value.normal, sizeof(n));
                 UnitNormal(n, unit);
-                needNormal = Bits(unit[0]) != value.normal[0] || Bits(unit[1]) != value.normal[1] ||
-                             Bits(unit[2]) != value.normal[2];
+                needNormal = FloatBits(unit[0]) != value.normal[0] || FloatBits(unit[1]) != value.normal[1] ||
+                             FloatBits(unit[2]) != value.normal[2];
             }
             if (!needTexCoord) {
                 float uv[2];

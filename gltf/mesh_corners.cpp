@@ -5,12 +5,6 @@
 namespace gltfqev {
 namespace {
 
-uint32_t Bits(float value) {
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
 uint64_t HashCorner(uint32_t vertex, const CornerValues& value) {
     uint64_t h = (1469598103934665603ull ^ vertex) * 1099511628211ull;
     const uint32_t* words = value.normal;
@@ -129,14 +123,14 @@ void CornerCollector::Collect(const msMesh& triangles, const msMesh& vertices, b
     for (const msTriangle& triangle : triangles.triangles) {
         for (int c = 0; c < 3; ++c) {
             CornerValues value;
-            for (int k = 0; k < 3; ++k) value.normal[k] = Bits(triangle.ex.normals[c][k]);
-            for (int k = 0; k < 2; ++k) value.uv[k] = Bits(triangle.ex.texCoords[c][k]);
+            for (int k = 0; k < 3; ++k) value.normal[k] = FloatBits(triangle.ex.normals[c][k]);
+            for (int k = 0; k < 2; ++k) value.uv[k] = FloatBits(triangle.ex.texCoords[c][k]);
             out.indices.push_back(FindOrAdd(triangle.vertexIndices[c], value, corners, out));
         }
     }
     if (carryVertices) {
         // Vertices no corner uses still belong to the block.
-        const CornerValues unused = {{Bits(0.f), Bits(0.f), Bits(1.f)}, {0, 0}};
+        const CornerValues unused = {{FloatBits(0.f), FloatBits(0.f), FloatBits(1.f)}, {0, 0}};
         const size_t vertexCount = vertices.vertices.size();
         for (size_t v = 0; v < vertexCount; ++v)
             if (v >= chainHead_.size() || chainHead_[v] == kNoKey) out.push_back((uint32_t)v, unused);

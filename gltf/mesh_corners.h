@@ -13,6 +13,12 @@
 
 namespace gltfqev {
 
+inline uint32_t FloatBits(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
 // What a corner carries beside its QEV vertex, as the values' bits.
 struct CornerValues {
     uint32_t normal[3];
