@@ -69,11 +69,11 @@ private:
     uint32_t FindOrAddCrowded(uint32_t vertex, const CornerValues& value, size_t corners, MeshCorners& out);
     uint32_t* TableSlot(uint32_t vertex, const CornerValues& value, const MeshCorners& out);
 
-    static constexpr uint32_t kNoKey = 0xFFFFFFFFu;  // no key has this index: a mesh has fewer corners
+    static constexpr uint32_t kNoKey = 0xFFFFFFFFu;  // no glTF vertex has this index: a mesh has fewer corners
     // A chain's longest: beyond it (chainLength_ kChainLength + 1) the
     // vertex's corners are all in the table.
     static constexpr uint8_t kChainLength = 8;
-    std::vector<uint32_t> chainHead_;   // per QEV vertex: its latest key, kNoKey when none yet
+    std::vector<uint32_t> chainHead_;   // per QEV vertex: its latest glTF vertex, kNoKey when none yet
     std::vector<uint8_t> chainLength_;  // per QEV vertex
     std::vector<uint32_t> chainNext_;   // per glTF vertex: its QEV vertex's one made before it
     std::vector<uint32_t> table_;       // glTF vertices of crowded QEV vertices, by open addressing
