@@ -154,10 +154,8 @@ private:
             ++v;
         }
         // A corner naming no vertex, or the point of an empty mesh, stands at the origin.
-        bool noVertex = plan.corners.vertices[0] == kNoCornerVertex;
-        for (uint32_t w = (uint32_t)std::min<size_t>(vertices.size(), 65536); w < 65536 && !noVertex; ++w)
-            noVertex = collector_.Named(w);
-        if (noVertex) include(msVertex());
+        if (plan.corners.vertices[0] == kNoCornerVertex || collector_.NamedFrom(vertices.size()))
+            include(msVertex());
 
         // Whether any normal is not its unit vector, any coordinate not finite.
         bool needNormal = false, needTexCoord = false;

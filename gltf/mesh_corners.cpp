@@ -1,5 +1,7 @@
 #include "mesh_corners.h"
 
+#include <algorithm>
+
 #include <sys/mman.h>
 
 namespace gltfqev {
@@ -54,7 +56,10 @@ inline uint32_t CornerCollector::FindOrAdd(uint32_t vertex, const CornerValues& 
         if (out.values[at] == value) return at;
     if (chainLength_[vertex] == kChainLength) return FindOrAddCrowded(vertex, value, corners, out);
     const uint32_t index = (uint32_t)out.size();
-    ++chainLength_[vertex];
+    if (chainLength_[vertex]++ == 0) {
+        named_.push_back((uint16_t)vertex);
+        largestNamed_ = std::max(largestNamed_, vertex);
+    }
     chainNext_.push_back(chainHead_[vertex]);
     chainHead_[vertex] = index;
     out.push_back(vertex, value);
@@ -117,8 +122,16 @@ void CornerCollector::Collect(const msMesh& triangles, const msMesh& vertices, b
     AdviseHugePages(out.vertices);
     AdviseHugePages(out.values);
     chainNext_.reserve(corners);
-    chainHead_.assign(65536, kNoKey);
-    chainLength_.assign(65536, 0);
+    // The tables are made once and afterwards only the previous mesh's
+    // entries are cleared, so a model of many small meshes costs no
+    // 65,536-entry pass per mesh.
+    if (chainHead_.empty()) {
+        chainHead_.assign(65536, kNoKey);
+        chainLength_.assign(65536, 0);
+    }
+    for (uint16_t v : named_) chainHead_[v] = kNoKey, chainLength_[v] = 0;
+    named_.clear();
+    largestNamed_ = 0;
     overflowSlots_ = 0;
     for (const msTriangle& triangle : triangles.triangles) {
         for (int c = 0; c < 3; ++c) {

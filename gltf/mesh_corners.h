@@ -61,8 +61,10 @@ public:
     void Collect(const msMesh& triangles, const msMesh& vertices, bool carryVertices, MeshCorners& out);
 
     // After Collect: whether a corner named QEV vertex v (v < 65536: a
-    // triangle's index is 16 bits).
+    // triangle's index is 16 bits), and whether any named one of count or
+    // more (a vertex the mesh does not have).
     bool Named(uint32_t v) const { return chainHead_[v] != kNoKey; }
+    bool NamedFrom(size_t count) const { return !named_.empty() && largestNamed_ >= count; }
 
 private:
     uint32_t FindOrAdd(uint32_t vertex, const CornerValues& value, size_t corners, MeshCorners& out);
@@ -77,6 +79,8 @@ private:
     std::vector<uint8_t> chainLength_;  // per QEV vertex
     std::vector<uint32_t> chainNext_;   // per glTF vertex: its QEV vertex's one made before it
     std::vector<uint32_t> table_;       // glTF vertices of crowded QEV vertices, by open addressing
+    std::vector<uint16_t> named_;       // the QEV vertices the last mesh's corners named
+    uint32_t largestNamed_ = 0;
     size_t overflowSlots_ = 0;
 };
 
