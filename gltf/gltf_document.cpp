@@ -99,7 +99,7 @@ public:
     // A block first makes the influence table its geostates use too.
     tinygltf::Primitive LayOut(const msMesh& vertices, const msMesh& triangles, bool block) {
         const uint32_t planNumber = (uint32_t)parts_.plans.size();
-        parts_.plans.push_back({&vertices, &triangles, block, MeshCorners(), nullptr});
+        parts_.plans.push_back({&vertices, block, MeshCorners(), nullptr});
         MeshPlan& plan = parts_.plans.back();
         collector_.Collect(triangles, vertices, block, plan.corners);
         MeshCorners& corners = plan.corners;

@@ -46,11 +46,10 @@ struct BinSegment {
     size_t length;
 };
 
-// A glTF mesh as laid out: where its vertices and triangles come from and its
-// distinct corners.
+// A glTF mesh as laid out: where its vertices come from and its distinct
+// corners (the triangles are not needed again once these are found).
 struct MeshPlan {
     const msMesh* vertices;   // the block whose vertices the triangles use
-    const msMesh* triangles;  // the block itself, or one of its geostates
     bool carryVertices;       // a block: every QEV vertex is carried, used or not
     MeshCorners corners;
     // Its block's influences per QEV vertex, the last for a corner naming no
