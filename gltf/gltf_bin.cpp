@@ -77,10 +77,9 @@ public:
             break;
         case BinColumn::Position:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                float p[3];
-                for (int k = 0; k < 3; ++k) p[k] = ScaledCoordinate(vertex.position[k], scale);
-                const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-                for (int k = 0; k < 3; ++k) Put<float>(at, finite ? p[k] : 0.0f);
+                float shown[3];
+                ShownPosition(vertex, scale, shown);
+                for (int k = 0; k < 3; ++k) Put<float>(at, shown[k]);
             });
             break;
         case BinColumn::Normal:

@@ -138,14 +138,11 @@ private:
         bool needPosition = false;
         double minimum[3] = {INFINITY, INFINITY, INFINITY}, maximum[3] = {-INFINITY, -INFINITY, -INFINITY};
         auto include = [&](const msVertex& vertex) {
-            float p[3];
-            for (int k = 0; k < 3; ++k) p[k] = ScaledCoordinate(vertex.position[k], options_.scale);
-            const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-            needPosition |= !finite;
+            float shown[3];
+            needPosition |= !ShownPosition(vertex, options_.scale, shown);
             for (int k = 0; k < 3; ++k) {
-                const double shown = finite ? p[k] : 0.0f;
-                minimum[k] = std::min(minimum[k], shown);
-                maximum[k] = std::max(maximum[k], shown);
+                minimum[k] = std::min(minimum[k], (double)shown[k]);
+                maximum[k] = std::max(maximum[k], (double)shown[k]);
             }
         };
         size_t v = 0;

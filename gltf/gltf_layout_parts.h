@@ -73,6 +73,17 @@ struct GltfLayoutParts {
 // bytes; inline, as they run for every glTF vertex.
 inline float ScaledCoordinate(float value, double scale) { return scale == 1.0 ? value : ToFloat(value * scale); }
 
+// The position POSITION shows (and its bounds are taken over): scaled, or
+// the origin where any coordinate is not finite. False in that case, where
+// the exact values travel apart.
+inline bool ShownPosition(const msVertex& vertex, double scale, float shown[3]) {
+    float p[3];
+    for (int k = 0; k < 3; ++k) p[k] = ScaledCoordinate(vertex.position[k], scale);
+    const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+    for (int k = 0; k < 3; ++k) shown[k] = finite ? p[k] : 0.0f;
+    return finite;
+}
+
 inline void UnitNormal(const float n[3], float unit[3]) {
     const double x = n[0], y = n[1], z = n[2];
     const double length = std::sqrt(x * x + y * y + z * z);
