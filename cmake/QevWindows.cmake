@@ -54,3 +54,16 @@ function(qev_expose_nlohmann_json)
        "endif()\n")
   set(nlohmann_json_DIR ${package} CACHE PATH "nlohmann-json for the cross build" FORCE)
 endfunction()
+
+# One header of a native Debian package (a header-only library) for the cross
+# build, for the same reason: a folder in the build tree links just that
+# header or folder of headers. Sets out_var to the folder to include.
+function(qev_expose_system_header header out_var)
+  set(folder ${CMAKE_BINARY_DIR}/cross-headers)
+  if(NOT EXISTS /usr/include/${header})
+    message(FATAL_ERROR "/usr/include/${header} is missing (scripts/setup.sh installs it)")
+  endif()
+  file(MAKE_DIRECTORY ${folder})
+  file(CREATE_LINK /usr/include/${header} ${folder}/${header} SYMBOLIC)
+  set(${out_var} ${folder} PARENT_SCOPE)
+endfunction()

@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
 
 #include <nlohmann/json.hpp>
 
+#include "mapped_file.h"
 #include "model_adjust.h"
 #include "model_json.h"
 #include "name_text.h"
+#include "path_parts.h"
 #include "read_context.h"
 #include "vertex_influences.h"
 
@@ -482,26 +483,6 @@ bool StandInOrFile(std::vector<unsigned char>* out, std::string* error, const st
     return true;
 }
 
-// The whole file mapped read-only; unmapped when it goes.
-class MappedFile {
-public:
-    ~MappedFile() {
-        if (bytes_) munmap(bytes_, size_);
-    }
-    bool Map(int descriptor, size_t size) {
-        if (size == 0) return false;
-        void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-        if (at == MAP_FAILED) return false;
-        bytes_ = at, size_ = size;
-        return true;
-    }
-    const unsigned char* Bytes() const { return static_cast<const unsigned char*>(bytes_); }
-
-private:
-    void* bytes_ = nullptr;
-    size_t size_ = 0;
-};
-
 uint32_t U32At(const unsigned char* p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
@@ -539,7 +520,7 @@ bool GltfToModel(const std::vector<unsigned char>& bytes, const std::string& bas
 
 bool GltfFileToModel(const std::string& path, const GltfOptions& options, msModel& model,
                      std::vector<std::string>& warnings, std::string& error) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastPathSeparator(path);
     const std::string baseDir = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
@@ -571,7 +552,7 @@ bool GltfFileToModel(const std::string& path, const GltfOptions& options, msMode
         return false;
     }
     MappedFile mapped;
-    const bool isMapped = mapped.Map(fileno(file), (size_t)fileSize);
+    const bool isMapped = mapped.Map(file, (size_t)fileSize);
     fclose(file);
     if (!isMapped) {
         error = "cannot read";

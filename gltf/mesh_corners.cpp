@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include <sys/mman.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>  // advice on memory use, where the system takes it
+#endif
 
 namespace gltfqev {
 namespace {

@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "file_identity.h"
 #include "model_adjust.h"
 #include "model_files.h"
+#include "path_parts.h"
 #include "qev_commands.h"
 
 namespace {
@@ -76,19 +78,13 @@ std::string ParseRequest(const Arguments& args, ConvertRequest& request) {
 }
 
 std::string OutputPathFor(const std::string& input, const ConvertRequest& request) {
-    const size_t slash = input.find_last_of('/');
+    const size_t slash = LastPathSeparator(input);
     std::string folder = slash == std::string::npos ? "" : input.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     if (!request.outDir.empty()) folder = request.outDir + (request.outDir.back() == '/' ? "" : "/");
     return folder + name + "." + ExtensionOf(request.to);
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // One conversion; false (with its lines on standard error) when it failed.

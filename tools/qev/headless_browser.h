@@ -1,22 +1,16 @@
-// Debian's Chromium run headless and driven over its DevTools pipe (fds 3 and
-// 4, NUL-separated JSON messages), so taking pictures needs no Node at run
-// time. One browser and one tab serve any number of pictures.
+// Chromium (Debian's; Edge or Chrome on Windows) run headless and driven over
+// its DevTools pipe (NUL-separated JSON messages), so taking pictures needs no
+// Node at run time. One browser and one tab serve any number of pictures.
+// Finding and running the browser is the platform's part (browser_process.h).
 #ifndef QEV_TOOL_HEADLESS_BROWSER_H
 #define QEV_TOOL_HEADLESS_BROWSER_H
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-// The browser program: $QEV_BROWSER when set, else chromium on the PATH.
-// Empty when there is none.
-std::string FindBrowser();
-
-// The one line for a machine without a browser.
-std::string MissingBrowserMessage();
+#include "browser_process.h"
 
 class HeadlessBrowser {
 public:
@@ -39,9 +33,7 @@ private:
     bool ReadMessage(nlohmann::json& message, int timeoutMs, std::string& error);
     void Stop();
 
-    pid_t pid_ = -1;
-    int toBrowser_ = -1;
-    int fromBrowser_ = -1;
+    BrowserProcess process_;
     int nextId_ = 1;
     int pictures_ = 0;
     std::string pending_;

@@ -17,6 +17,7 @@
 #include "long_mesh_names.h"
 #include "model_json.h"
 #include "model_to_gltf.h"
+#include "path_parts.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ ModelFormat FormatOfExtension(const std::string& extension) {
 
 ModelFormat FormatOfPath(const std::string& path) {
     const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastPathSeparator(path);
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return ModelFormat::Unknown;
     return FormatOfExtension(path.substr(dot + 1));
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "path_parts.h"
 #include "file_commit.h"
 
 bool WriteWholeFile(const std::string& path, const void* bytes, size_t size, std::string& error) {
@@ -24,7 +25,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 }
 
 std::string ReplaceExtension(const std::string& path, const std::string& newExtension) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastPathSeparator(path);
     const size_t dot = path.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
     return (hasExtension ? path.substr(0, dot) : path) + newExtension;

@@ -3,12 +3,13 @@
 // browser for all files.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "headless_browser.h"
 #include "output_file.h"
+#include "path_parts.h"
 #include "qev_commands.h"
+#include "scratch_folder.h"
 #include "view_source.h"
 #include "viewer_page.h"
 
@@ -29,17 +30,15 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 }
 
 std::string PictureName(const std::string& input) {
-    return ReplaceExtension(std::filesystem::path(input).filename().string(), ".png");
+    const size_t slash = LastPathSeparator(input);
+    return ReplaceExtension(slash == std::string::npos ? input : input.substr(slash + 1), ".png");
 }
 
 // The page goes to a private folder of its own: the browser opens it from disk.
 struct ScratchPage {
     std::string folder;
     std::string path;
-    ~ScratchPage() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
+    ~ScratchPage() { RemoveScratchFolder(folder); }
 };
 
 }  // namespace
@@ -73,9 +72,8 @@ int RunPreviewCommand(const Arguments& args) {
     if (browserProgram.empty()) return UsageError(MissingBrowserMessage());
 
     ScratchPage scratch;
-    char folder[] = "/tmp/qev-preview-XXXXXX";
-    if (!mkdtemp(folder)) return UsageError("preview: cannot make a scratch folder in /tmp");
-    scratch.folder = folder;
+    std::string error;
+    if (!MakeScratchFolder("qev-preview-", scratch.folder, error)) return UsageError("preview: " + error);
     scratch.path = scratch.folder + "/page.html";
 
     HeadlessBrowser browser;
@@ -84,11 +82,11 @@ int RunPreviewCommand(const Arguments& args) {
     for (const std::string& input : inputs) {
         std::string target = output;
         if (target.empty()) {
+            const bool endsInSeparator = !outDir.empty() && LastPathSeparator(outDir) == outDir.size() - 1;
             target = outDir.empty() ? ReplaceExtension(input, ".png")
-                                    : (std::filesystem::path(outDir) / PictureName(input)).string();
+                                    : outDir + (endsInSeparator ? "" : "/") + PictureName(input);
         }
         ViewSource source;
-        std::string error;
         if (!LoadViewSource(input, source, error)) {
             fprintf(stderr, "qev: %s\n", error.c_str());
             status = 2;
@@ -106,7 +104,7 @@ int RunPreviewCommand(const Arguments& args) {
             browserStarted = true;
         }
         std::vector<unsigned char> png;
-        if (!browser.Picture("file://" + scratch.path + "#preview", width, height, png, error)) {
+        if (!browser.Picture(FileUrl(scratch.path) + "#preview", width, height, png, error)) {
             fprintf(stderr, "qev: %s: %s\n", input.c_str(), error.c_str());
             if (status == 0) status = 1;
             continue;

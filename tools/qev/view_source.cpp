@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "path_parts.h"
 #include "glb_container.h"
 #include "file_facts.h"
 #include "file_reports.h"
@@ -16,7 +17,7 @@
 namespace {
 
 std::string Extension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastPathSeparator(path);
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
     std::string extension = path.substr(dot + 1);
@@ -25,12 +26,12 @@ std::string Extension(const std::string& path) {
 }
 
 std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastPathSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string Folder(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastPathSeparator(path);
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 

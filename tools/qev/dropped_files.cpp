@@ -1,0 +1,82 @@
+#include "dropped_files.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console_window.h"
+#include "file_identity.h"
+#include "gltf_options.h"
+#include "model.h"
+#include "model_files.h"
+#include "output_file.h"
+
+namespace {
+
+// Another program's file is never replaced: a name that is taken gets a
+// number, as a copy in Explorer does ("model (2).glb").
+std::string FreeNameBeside(const std::string& input, const std::string& extension) {
+    const std::string plain = ReplaceExtension(input, extension);
+    if (!PathTaken(plain)) return plain;
+    const std::string stem = ReplaceExtension(input, "");
+    for (int number = 2; number < 1000; ++number) {
+        const std::string numbered = stem + " (" + std::to_string(number) + ")" + extension;
+        if (!PathTaken(numbered)) return numbered;
+    }
+    return "";
+}
+
+// One file: its line goes to standard output when it was converted, to
+// standard error when not.
+bool ConvertOneDropped(const std::string& input) {
+    const ModelFormat from = FormatOfPath(input);
+    if (from != ModelFormat::Qev && from != ModelFormat::Glb && from != ModelFormat::Gltf) {
+        fprintf(stderr, "qev: %s: not converted: only .qev, .glb and .gltf files are converted when dropped\n",
+                input.c_str());
+        return false;
+    }
+    const ModelFormat to = from == ModelFormat::Qev ? ModelFormat::Glb : ModelFormat::Qev;
+    const std::string output = FreeNameBeside(input, to == ModelFormat::Glb ? ".glb" : ".qev");
+    if (output.empty()) {
+        fprintf(stderr, "qev: %s: not converted: every name for the result beside it is taken\n", input.c_str());
+        return false;
+    }
+    msModel model;
+    std::vector<std::string> warnings;
+    std::string error;
+    if (!ReadModelAny(input, GltfOptions(), model, warnings, error) ||
+        !WriteModelAny(model, output, to, GltfOptions(), error)) {
+        fprintf(stderr, "qev: %s: not converted: %s\n", input.c_str(), error.c_str());
+        return false;
+    }
+    std::string line = input + " -> " + output;
+    if (!warnings.empty()) {
+        line += warnings.size() == 1 ? " (1 warning: " : " (" + std::to_string(warnings.size()) + " warnings: ";
+        for (size_t i = 0; i < warnings.size(); ++i) line += (i ? "; " : "") + warnings[i];
+        line += ")";
+    }
+    printf("%s\n", line.c_str());
+    return true;
+}
+
+}  // namespace
+
+bool AreDroppedFiles(const Arguments& args) {
+    return !args.empty() && !args[0].empty() && args[0][0] != '-' && PathTaken(args[0]) && !IsFolder(args[0]);
+}
+
+int ConvertDroppedFiles(const Arguments& args) {
+    bool allConverted = true;
+    for (const std::string& input : args) {
+        allConverted = ConvertOneDropped(input) && allConverted;
+        fflush(stdout);
+        fflush(stderr);
+    }
+    if (ConsoleOpenedForQevAlone()) {
+        printf("Press Enter to close this window.\n");
+        fflush(stdout);
+        for (int c = getchar(); c != '\n' && c != EOF; c = getchar()) {
+        }
+    }
+    return allConverted ? 0 : 1;
+}

@@ -1,0 +1,18 @@
+// qev FILE...: what Explorer runs when files are dropped on qev.exe (and the
+// same on Linux, for a file manager or a quick conversion): each file is
+// converted beside itself, .qev to .glb, .glb and .gltf to .qev.
+#ifndef QEV_TOOL_DROPPED_FILES_H
+#define QEV_TOOL_DROPPED_FILES_H
+
+#include "qev_commands.h"
+
+// True when args (all after the program's name) are files to convert: the
+// first is no option and names an existing file.
+bool AreDroppedFiles(const Arguments& args);
+
+// Converts each file, one line per file; 0 when all were converted, else 1.
+// In a console window opened for qev alone, waits for Enter before ending,
+// so that the window stays open to be read.
+int ConvertDroppedFiles(const Arguments& args);
+
+#endif

@@ -1,0 +1,173 @@
+#include "browser_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+bool IsProgram(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+// Characters kept as they are in a file:// address; the rest are %-escaped.
+bool PlainInUrl(unsigned char c) { return isalnum(c) || strchr("/-._~", c) != nullptr; }
+
+}  // namespace
+
+std::string FindBrowser() {
+    if (const char* chosen = getenv("QEV_BROWSER")) return IsProgram(chosen) ? chosen : "";
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/chromium";
+        if (end > start && IsProgram(candidate)) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string MissingBrowserMessage() {
+    return "preview needs the Chromium browser, which is not installed: apt-get install chromium";
+}
+
+std::string FileUrl(const std::string& path) {
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (PlainInUrl(c)) {
+            url += char(c);
+        } else {
+            char escaped[4];
+            snprintf(escaped, sizeof escaped, "%%%02X", c);
+            url += escaped;
+        }
+    }
+    return url;
+}
+
+std::vector<std::string> PlatformBrowserArguments() {
+    // Chromium refuses to run its sandbox as root.
+    if (geteuid() == 0) return {"--no-sandbox"};
+    return {};
+}
+
+struct BrowserProcess::State {
+    pid_t pid = -1;
+    int toBrowser = -1;
+    int fromBrowser = -1;
+};
+
+BrowserProcess::BrowserProcess() : state_(new State) {}
+
+BrowserProcess::~BrowserProcess() { Stop(); }
+
+bool BrowserProcess::Running() const { return state_->pid > 0; }
+
+bool BrowserProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                           std::string& error) {
+    // A browser that dies mid-write must give an error, not end qev.
+    signal(SIGPIPE, SIG_IGN);
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0) {
+        error = std::string("cannot start the browser (") + strerror(errno) + ")";
+        return false;
+    }
+    if (pipe(fromChild) != 0) {
+        error = std::string("cannot start the browser (") + strerror(errno) + ")";
+        close(toChild[0]);
+        close(toChild[1]);
+        return false;
+    }
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    State& s = *state_;
+    s.pid = fork();
+    if (s.pid < 0) {
+        error = std::string("cannot start the browser (") + strerror(errno) + ")";
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+        return false;
+    }
+    if (s.pid == 0) {
+        dup2(toChild[0], 3);
+        dup2(fromChild[1], 4);
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) {
+            if (fd > 4) close(fd);
+        }
+        const int quiet = open("/dev/null", O_RDWR);
+        dup2(quiet, 0);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    s.toBrowser = toChild[1];
+    s.fromBrowser = fromChild[0];
+    fcntl(s.toBrowser, F_SETFD, FD_CLOEXEC);
+    fcntl(s.fromBrowser, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+bool BrowserProcess::Write(const std::string& bytes) {
+    if (state_->toBrowser < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(state_->toBrowser, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+BrowserProcess::Received BrowserProcess::Read(std::string& into, int timeoutMs) {
+    if (state_->fromBrowser < 0) return Received::kEnded;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Received::kNothingInTime;
+        pollfd ready = {state_->fromBrowser, POLLIN, 0};
+        const int polled = poll(&ready, 1, int(left.count()));
+        if (polled <= 0) continue;  // interrupted, or the time is up (checked above)
+        char chunk[65536];
+        const ssize_t n = read(state_->fromBrowser, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Received::kEnded;
+        into.append(chunk, size_t(n));
+        return Received::kSome;
+    }
+}
+
+void BrowserProcess::Stop() {
+    State& s = *state_;
+    if (s.pid > 0) {
+        // Give it a moment to close cleanly, then make sure it is gone.
+        bool exited = false;
+        for (int i = 0; i < 100 && !exited; ++i) {
+            exited = waitpid(s.pid, nullptr, WNOHANG) == s.pid;
+            if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!exited) {
+            kill(s.pid, SIGKILL);
+            waitpid(s.pid, nullptr, 0);
+        }
+        s.pid = -1;
+    }
+    if (s.toBrowser >= 0) close(s.toBrowser);
+    if (s.fromBrowser >= 0) close(s.fromBrowser);
+    s.toBrowser = s.fromBrowser = -1;
+}
