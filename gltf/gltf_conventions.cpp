@@ -1,11 +1,16 @@
 #include "gltf_conventions.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace gltfqev {
 
 const char kExtrasKey[] = "qev";
 const char kRootNodeName[] = "qev_root";
+const char kNodeKindKey[] = "qev_kind";
+const char kNodePositionKey[] = "qev_position";
+const char kNodeRotationKey[] = "qev_rotation";
 
 const char kVertexAttribute[] = "_QEV_VERTEX";
 const char kBonesAttribute[] = "_QEV_BONES";
@@ -28,6 +33,34 @@ Quaternion Product(const Quaternion& a, const Quaternion& b) {
 }
 
 }  // namespace
+
+std::string FloatBitsText(const float values[3]) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (int k = 0; k < 3; ++k) {
+        uint32_t bits;
+        memcpy(&bits, &values[k], sizeof(bits));
+        if (k > 0) text += ' ';
+        for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(bits >> shift) & 0xF];
+    }
+    return text;
+}
+
+bool ParseFloatBitsText(const std::string& text, float values[3]) {
+    if (text.size() != 3 * 8 + 2) return false;
+    for (int k = 0; k < 3; ++k) {
+        uint32_t bits = 0;
+        for (int d = 0; d < 8; ++d) {
+            const char c = text[k * 9 + d];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) return false;
+            bits = bits << 4 | (uint32_t)digit;
+        }
+        if (k < 2 && text[k * 9 + 8] != ' ') return false;
+        memcpy(&values[k], &bits, sizeof(bits));
+    }
+    return true;
+}
 
 float ToFloat(double value) {
     const double largest = 3.4028234663852886e38;  // FLT_MAX

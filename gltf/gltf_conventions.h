@@ -8,15 +8,33 @@
 #define QEV_GLTF_CONVENTIONS_H
 
 #include <array>
+#include <string>
 
 namespace gltfqev {
 
 using Matrix = std::array<double, 16>;
 using Quaternion = std::array<double, 4>;  // x, y, z, w as glTF stores it
 
-// The extras object every glTF item written from a model carries, under this key.
+// The extras object every glTF mesh written from a model carries, under this key.
 extern const char kExtrasKey[];
 extern const char kRootNodeName[];
+
+// A node's marks are flat fields of its extras, never objects or arrays:
+// assimp 5.2 copies node extras into metadata and aborts on those.
+//   kNodeKindKey      "root" or "bone"
+//   kNodePositionKey  a bone's exact position, kNodeRotationKey its exact
+//                     angles: FloatBitsText of the three floats
+// Files written before carried {"qev": {"kind", "position", "rotation"}}
+// (the bits as numbers), which is still read.
+extern const char kNodeKindKey[];
+extern const char kNodePositionKey[];
+extern const char kNodeRotationKey[];
+
+// Three floats' bit patterns as text, "3f800000 00000000 80000000" (8 lower-case
+// hex digits each): every value, NaN payloads included, survives any tool
+// that keeps a string. The reading takes exactly that form; false otherwise.
+std::string FloatBitsText(const float values[3]);
+bool ParseFloatBitsText(const std::string& text, float values[3]);
 
 // Custom vertex attributes for what glTF's own attributes cannot hold exactly.
 // All are unsigned 32-bit values: indices, int32 and float bit patterns.

@@ -82,12 +82,6 @@ tinygltf::Value QevExtras(tinygltf::Value::Object fields) {
     return tinygltf::Value(std::move(outer));
 }
 
-tinygltf::Value BitsArray(const float* values, int count) {
-    tinygltf::Value::Array array;
-    for (int n = 0; n < count; ++n) array.emplace_back((double)FloatBits(values[n]));
-    return tinygltf::Value(std::move(array));
-}
-
 // Lays out one glTF mesh after another: finds each mesh's distinct corners
 // (kept in its plan for the bytes) and decides from them and the vertices
 // which attributes the mesh needs, their counts and the position bounds.
@@ -269,11 +263,11 @@ void LayOutSkin(GltfLayoutParts& parts, DocumentBuilder& builder, int rootNode) 
         node.rotation.assign(rotation.begin(), rotation.end());
         if (node.translation == std::vector<double>{0, 0, 0}) node.translation.clear();
         if (node.rotation == std::vector<double>{0, 0, 0, 1}) node.rotation.clear();
-        tinygltf::Value::Object fields;
-        fields["kind"] = tinygltf::Value(std::string("bone"));
-        fields["position"] = BitsArray(position, 3);
-        fields["rotation"] = BitsArray(bone.rotation, 3);
-        node.extras = QevExtras(std::move(fields));
+        tinygltf::Value::Object marks;
+        marks[kNodeKindKey] = tinygltf::Value(std::string("bone"));
+        marks[kNodePositionKey] = tinygltf::Value(FloatBitsText(position));
+        marks[kNodeRotationKey] = tinygltf::Value(FloatBitsText(bone.rotation));
+        node.extras = tinygltf::Value(std::move(marks));
         document.nodes.push_back(node);
         const int index = (int)document.nodes.size() - 1;
         document.nodes[rootNode].children.push_back(index);
@@ -307,7 +301,7 @@ void LayOutDocument(GltfLayoutParts& parts) {
     if (skinned) {
         tinygltf::Node root;
         root.name = kRootNodeName;
-        root.extras = QevExtras({{"kind", tinygltf::Value(std::string("root"))}});
+        root.extras = tinygltf::Value(tinygltf::Value::Object{{kNodeKindKey, tinygltf::Value(std::string("root"))}});
         document.nodes.push_back(root);
         rootNode = 0;
         LayOutSkin(parts, builder, rootNode);

@@ -19,9 +19,30 @@
 namespace gltfqev {
 namespace {
 
-const tinygltf::Value& QevExtras(const tinygltf::Value& extras) {
-    static const tinygltf::Value kNone;
-    return extras.IsObject() && extras.Has(kExtrasKey) ? extras.Get(kExtrasKey) : kNone;
+// An item's marks as one object: a mesh's (and an older file's node's)
+// extras.qev, or a node's flat fields (gltf_conventions.h) gathered into the
+// same form, the float bits as numbers.
+tinygltf::Value QevExtras(const tinygltf::Value& extras) {
+    if (!extras.IsObject()) return tinygltf::Value();
+    if (extras.Has(kExtrasKey)) return extras.Get(kExtrasKey);
+    if (!extras.Has(kNodeKindKey)) return tinygltf::Value();
+    tinygltf::Value::Object marks;
+    marks["kind"] = extras.Get(kNodeKindKey);
+    const std::pair<const char*, const char*> bitsFields[] = {{"position", kNodePositionKey},
+                                                              {"rotation", kNodeRotationKey}};
+    for (const auto& field : bitsFields) {
+        const tinygltf::Value& text = extras.Get(field.second);
+        float values[3];
+        if (!text.IsString() || !ParseFloatBitsText(text.Get<std::string>(), values)) continue;
+        tinygltf::Value::Array bits;
+        for (float value : values) {
+            uint32_t word;
+            memcpy(&word, &value, sizeof(word));
+            bits.emplace_back((double)word);
+        }
+        marks[field.first] = tinygltf::Value(std::move(bits));
+    }
+    return tinygltf::Value(std::move(marks));
 }
 
 std::string ExtrasKind(const tinygltf::Value& extras) {

@@ -168,6 +168,37 @@ TEST(GltfRoundTrip, ALargeBlockAndItsGeostateComeBackWhole) {
     EXPECT_TRUE(qevmodel::SameContent(back, model));
 }
 
+// Files qev wrote before its node marks were flat carry them nested,
+// {"qev": {"kind", "position", "rotation"}} with the float bits as numbers:
+// they still come back exactly.
+TEST(GltfRoundTrip, NodeMarksInTheEarlierNestedFormStillComeBackExactly) {
+    const msModel model = gltftest::RichModel(3);
+    std::vector<unsigned char> glb;
+    std::string error;
+    ASSERT_TRUE(ModelToGlb(model, GltfOptions(), glb, error)) << error;
+    nlohmann::json json = gltftest::GlbJson(glb);
+    int rewritten = 0;
+    for (nlohmann::json& node : json["nodes"]) {
+        if (!node.contains("extras")) continue;
+        const nlohmann::json flat = node["extras"];
+        nlohmann::json nested = {{"kind", flat["qev_kind"]}};
+        for (const char* field : {"position", "rotation"}) {
+            const std::string key = std::string("qev_") + field;
+            if (!flat.contains(key)) continue;
+            const std::string text = flat[key];
+            for (int k = 0; k < 3; ++k) nested[field].push_back((double)std::stoul(text.substr(9 * k, 8), nullptr, 16));  // written as 1065353216.0
+        }
+        node["extras"] = {{"qev", nested}};
+        ++rewritten;
+    }
+    ASSERT_EQ(rewritten, 4);  // the root and three bones
+    msModel back;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(GltfToModel(gltftest::GlbWithJson(glb, json), "", GltfOptions(), back, warnings, error)) << error;
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(ToHex(gltftest::ExportBytes(back)), ToHex(gltftest::ExportBytes(model)));
+}
+
 TEST(GltfRoundTrip, OptionsScaleAndFlipOnTheWayOutAndBack) {
     msModel model = gltftest::RichModel(2);
     GltfOptions options;

@@ -77,6 +77,13 @@ TEST(GltfWritten, MeshesNodesAndSkinFollowTheLayoutTheViewerReads) {
     EXPECT_EQ(rotation[1], 0.0);
     EXPECT_EQ(rotation[2], (double)(float)std::sin(0.25));
     EXPECT_EQ(rotation[3], (double)(float)std::cos(0.25));
+    // The marks are flat strings (assimp 5.2 aborts on objects or arrays in a
+    // node's extras): the bits of 0 2 0 and of 0 0 0.5.
+    EXPECT_EQ(nodes[0]["extras"], nlohmann::json({{"qev_kind", "root"}}));
+    EXPECT_EQ(nodes[1]["extras"], nlohmann::json({{"qev_kind", "bone"},
+                                                  {"qev_position", "00000000 40000000 00000000"},
+                                                  {"qev_rotation", "00000000 00000000 00000000"}}));
+    EXPECT_EQ(nodes[2]["extras"]["qev_rotation"], "00000000 00000000 3f000000");
     EXPECT_EQ(nodes[3]["name"], "t\u00e9te");
     EXPECT_EQ(nodes[3]["mesh"], 0);
     EXPECT_EQ(nodes[3]["skin"], 0);
