@@ -24,6 +24,9 @@ packages+=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev nloh
 # where they are missing: a newer Node.js brings its own npm, which Debian's
 # npm package conflicts with.
 packages+=(libtinygltf-dev)
+# Other programs read the glTF qev writes in the tests: Debian's assimp and
+# Blender (whose glTF add-on needs numpy).
+[ $want_native = 1 ] && packages+=(assimp-utils blender python3-numpy)
 [ $want_native = 1 ] && packages+=(chromium fonts-dejavu-core)
 if [ $want_native = 1 ] && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
   packages+=(nodejs npm)
