@@ -1,4 +1,5 @@
 // Meshes from other tools: the primitives of a mesh node become one QEV mesh.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -19,6 +20,12 @@ struct ReadVertex {
     bool hasNormal;
     float uv[2];
     msVertex bones;
+    bool mirrored;  // placed by a matrix that turns the front to the back
+};
+
+struct JointWeight {
+    uint32_t joint;
+    double weight;
 };
 
 const char* ModeName(int mode) {
@@ -61,9 +68,18 @@ public:
         const bool skinned = node_.skin >= 0;
         if (skinned && (size_t)node_.skin >= document_.skins.size())
             Fail(NodePointer() + "/skin", "skin " + std::to_string(node_.skin) + " does not exist");
-        // A skinned mesh is posed by its joints alone: glTF ignores its node's transform.
-        world_ = skinned ? Identity() : context_.WorldMatrix(nodeIndex_);
+        // A skinned mesh is placed by its joints alone: glTF ignores its node's
+        // transform. A rigid one takes its node's, and follows the joint above it.
+        if (skinned) {
+            const SkinPose& pose = context_.skinPoses[node_.skin];
+            skinPose_ = &pose;
+            world_ = pose.uniform && !pose.jointMatrices.empty() ? pose.jointMatrices[0] : pose.placement;
+        } else {
+            world_ = context_.world[nodeIndex_];
+            boneAbove_ = context_.BoneAbove(nodeIndex_);
+        }
         normalMatrix_ = NormalMatrix(world_);
+        mirrored_ = Determinant3(world_) < 0;
         for (size_t p = 0; p < mesh.primitives.size(); ++p) ReadPrimitive(mesh.primitives[p], p);
         WriteMeshes(context_.Latin1Name(!node_.name.empty() ? node_.name : mesh.name));
     }
@@ -96,24 +112,47 @@ private:
             uvs = OpenAttribute(context_, primitive, "TEXCOORD_0", pointer, count, {TINYGLTF_TYPE_VEC2},
                                 {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
                                  TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
-        std::vector<std::vector<Influence>> influences(count);
+        std::vector<std::vector<JointWeight>> influences(count);
         if (node_.skin >= 0) ReadInfluences(primitive, pointer, count, influences);
+        const std::vector<int32_t>* bones = node_.skin >= 0 ? &context_.jointBones[node_.skin] : nullptr;
 
         vertices_.reserve(vertices_.size() + count);
+        std::vector<Influence> boneInfluences;
         for (size_t v = 0; v < count; ++v) {
             ReadVertex vertex;
+            // The matrix that places this vertex: its node's, its skin's one
+            // for every joint, or its joints' blended by weight.
+            const Matrix* place = &world_;
+            const Matrix* normalPlace = &normalMatrix_;
+            vertex.mirrored = mirrored_;
+            Matrix blended, blendedNormal;
+            if (skinPose_ && !skinPose_->uniform && BlendJoints(influences[v], blended)) {
+                blendedNormal = NormalMatrix(blended);
+                place = &blended;
+                normalPlace = &blendedNormal;
+                vertex.mirrored = Determinant3(blended) < 0;
+            }
             double in[3] = {positions.Float(v, 0), positions.Float(v, 1), positions.Float(v, 2)}, out[3];
-            TransformPoint(world_, in, out);
+            TransformPoint(*place, in, out);
             for (int k = 0; k < 3; ++k) vertex.position[k] = ToFloat(out[k]);
             vertex.hasNormal = hasNormals;
             if (hasNormals) {
                 double n[3] = {normals.Float(v, 0), normals.Float(v, 1), normals.Float(v, 2)}, m[3];
-                TransformNormal(normalMatrix_, n, m);
+                TransformNormal(*normalPlace, n, m);
                 for (int k = 0; k < 3; ++k) vertex.normal[k] = ToFloat(m[k]);
             }
             vertex.uv[0] = hasUvs ? ToFloat(uvs.Float(v, 0)) : 0.0f;
             vertex.uv[1] = hasUvs ? ToFloat(uvs.Float(v, 1)) : 0.0f;
-            if (SetQevInfluences(influences[v], vertex.bones) > 0) ++context_.overInfluenced;
+            boneInfluences.clear();
+            if (bones) {
+                // Weight on qev's own root means "bound to no bone".
+                for (const JointWeight& influence : influences[v])
+                    if ((*bones)[influence.joint] >= 0)
+                        boneInfluences.push_back({(*bones)[influence.joint], influence.weight});
+            } else if (boneAbove_ >= 0) {
+                boneInfluences.push_back({boneAbove_, 1.0});
+            }
+            if (SetQevInfluences(boneInfluences, vertex.bones) > 0) ++context_.overInfluenced;
             vertices_.push_back(vertex);
         }
 
@@ -136,11 +175,33 @@ private:
             order.resize(count);
             for (size_t i = 0; i < count; ++i) order[i] = (uint32_t)i;
         }
+        const size_t firstCorner = corners_.size();
         AppendTriangles(mode, order, base, corners_);
+        // Under a mirroring matrix the corners run the other way round, so the front stays the front.
+        for (size_t c = firstCorner; c < corners_.size(); c += 3) {
+            const int mirroredCorners = vertices_[corners_[c]].mirrored + vertices_[corners_[c + 1]].mirrored +
+                                        vertices_[corners_[c + 2]].mirrored;
+            if (mirroredCorners >= 2) std::swap(corners_[c + 1], corners_[c + 2]);
+        }
+    }
+
+    // The joints' matrices blended by the vertex's weights (scaled to sum to
+    // 1); false when the vertex has no weight to blend by.
+    bool BlendJoints(const std::vector<JointWeight>& influences, Matrix& blended) const {
+        double total = 0;
+        for (const JointWeight& influence : influences) total += influence.weight;
+        if (!(total > 0) || !std::isfinite(total)) return false;
+        blended.fill(0);
+        for (const JointWeight& influence : influences) {
+            const Matrix& joint = skinPose_->jointMatrices[influence.joint];
+            const double share = influence.weight / total;
+            for (int k = 0; k < 16; ++k) blended[k] += share * joint[k];
+        }
+        return true;
     }
 
     void ReadInfluences(const tinygltf::Primitive& primitive, const std::string& pointer, size_t count,
-                        std::vector<std::vector<Influence>>& influences) {
+                        std::vector<std::vector<JointWeight>>& influences) {
         const std::vector<int32_t>& bones = context_.jointBones[node_.skin];
         for (int set = 0;; ++set) {
             const std::string jointsName = "JOINTS_" + std::to_string(set);
@@ -156,15 +217,15 @@ private:
             for (size_t v = 0; v < count; ++v) {
                 for (int k = 0; k < 4; ++k) {
                     const double weight = weights.Float(v, k);
-                    if (!(weight > 0)) continue;
+                    // As the importer does: a weight that is not finite counts as 0.
+                    if (!(weight > 0) || !std::isfinite(weight)) continue;
                     const uint32_t joint = joints.Unsigned(v, k);
                     if (joint >= bones.size())
                         Fail(pointer + "/attributes/" + jointsName,
                              "joint " + std::to_string(joint) + " (vertex " + std::to_string(v) + ") is not in skin " +
                                  std::to_string(node_.skin) + ", which has " + std::to_string(bones.size()) +
                                  " joints");
-                    // Weight on qev's own root means "bound to no bone".
-                    if (bones[joint] >= 0) influences[v].push_back({bones[joint], weight});
+                    influences[v].push_back({joint, weight});
                 }
             }
         }
@@ -244,6 +305,9 @@ private:
     const tinygltf::Node& node_;
     int nodeIndex_;
     Matrix world_, normalMatrix_;
+    bool mirrored_ = false;
+    const SkinPose* skinPose_ = nullptr;  // the node's skin, for a skinned node
+    int32_t boneAbove_ = -1;              // the bone a rigid node follows, -1 if none
     std::vector<ReadVertex> vertices_;
     std::vector<uint32_t> corners_;
 };

@@ -1,5 +1,6 @@
 #include "gltf_conventions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -206,6 +207,38 @@ Matrix NormalMatrix(const Matrix& m) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) At(transposed, r, c) = At(inverse, c, r);
     return transposed;
+}
+
+double Determinant3(const Matrix& m) {
+    return At(m, 0, 0) * (At(m, 1, 1) * At(m, 2, 2) - At(m, 1, 2) * At(m, 2, 1)) -
+           At(m, 0, 1) * (At(m, 1, 0) * At(m, 2, 2) - At(m, 1, 2) * At(m, 2, 0)) +
+           At(m, 0, 2) * (At(m, 1, 0) * At(m, 2, 1) - At(m, 1, 1) * At(m, 2, 0));
+}
+
+bool HasScaleOrShear(const Matrix& m) {
+    const double tolerance = 1e-5;
+    double columns[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) columns[c][r] = At(m, r, c);
+    for (int c = 0; c < 3; ++c) {
+        const double length = std::sqrt(columns[c][0] * columns[c][0] + columns[c][1] * columns[c][1] +
+                                        columns[c][2] * columns[c][2]);
+        if (!(std::fabs(length - 1) <= tolerance)) return true;
+    }
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b) {
+            const double dot = columns[a][0] * columns[b][0] + columns[a][1] * columns[b][1] + columns[a][2] * columns[b][2];
+            if (!(std::fabs(dot) <= tolerance)) return true;
+        }
+    return Determinant3(m) < 0;
+}
+
+bool NearlySame(const Matrix& a, const Matrix& b) {
+    double size = 1;
+    for (int k = 0; k < 16; ++k) size = std::max(size, std::max(std::fabs(a[k]), std::fabs(b[k])));
+    for (int k = 0; k < 16; ++k)
+        if (!(std::fabs(a[k] - b[k]) <= 1e-5 * size)) return false;
+    return true;
 }
 
 void TransformNormal(const Matrix& normalMatrix, const double in[3], double out[3]) {

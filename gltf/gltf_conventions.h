@@ -75,6 +75,14 @@ void TransformPoint(const Matrix& m, const double in[3], double out[3]);
 void TransformNormal(const Matrix& normalMatrix, const double in[3], double out[3]);
 Matrix NormalMatrix(const Matrix& m);
 
+// The determinant of the upper-left 3 x 3: below 0 where the matrix mirrors.
+double Determinant3(const Matrix& m);
+// Whether the upper-left 3 x 3 scales or shears (beyond float rounding), so a
+// position and a rotation alone cannot say what the matrix does.
+bool HasScaleOrShear(const Matrix& m);
+// Whether two matrices agree to float precision, relative to their size.
+bool NearlySame(const Matrix& a, const Matrix& b);
+
 }  // namespace gltfqev
 
 #endif

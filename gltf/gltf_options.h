@@ -7,6 +7,10 @@ struct GltfOptions {
     double scale = 1.0;
     // Texture coordinate v becomes 1 - v (for tools that put the origin at the other edge).
     bool flipV = false;
+
+    // Reading glTF. A skeleton posed away from its bind pose: the bind pose,
+    // placed by the transform above the skeleton, instead of the pose shown.
+    bool bindPose = false;
 };
 
 #endif

@@ -91,15 +91,26 @@ public:
 
     void Read() {
         CheckRequiredExtensions();
-        LinkParents();
+        LinkNodes();
+        ChooseShownNodes();
         ReadSkins();
         for (size_t n = 0; n < document_.nodes.size(); ++n) {
             const tinygltf::Node& node = document_.nodes[n];
-            if (node.mesh < 0) continue;
+            if (node.mesh < 0 || !shown_[n]) continue;
             if ((size_t)node.mesh >= document_.meshes.size())
                 Fail("/nodes/" + std::to_string(n) + "/mesh", "mesh " + std::to_string(node.mesh) + " does not exist");
-            if (!ReadOwnMesh((int)n)) ReadForeignMeshNode(context_, (int)n);
+            if (ReadOwnMesh((int)n)) continue;
+            if (shown_[n] == kGeostateScene) {
+                ++geostatesLeftOut_;
+                continue;
+            }
+            ReadForeignMeshNode(context_, (int)n);
         }
+        if (geostatesLeftOut_ > 0)
+            context_.warnings.push_back("scene " + std::to_string(geostateScene_) + " '" +
+                                        document_.scenes[geostateScene_].name + "': " +
+                                        std::to_string(geostatesLeftOut_) +
+                                        " geostate meshes left out, their marks no longer match the file");
         if (context_.overInfluenced > 0)
             context_.warnings.push_back(std::to_string(context_.overInfluenced) +
                                         " vertices have more than four bone influences; the four largest were kept");
@@ -107,6 +118,9 @@ public:
     }
 
 private:
+    // Why a node is read: in the scene shown, or in qev's own geostate scene.
+    static constexpr char kNotShown = 0, kShownScene = 1, kGeostateScene = 2;
+
     void CheckRequiredExtensions() {
         for (size_t i = 0; i < document_.extensionsRequired.size(); ++i) {
             const std::string& name = document_.extensionsRequired[i];
@@ -118,7 +132,22 @@ private:
         }
     }
 
-    void LinkParents() {
+    static Matrix LocalMatrix(const tinygltf::Node& n) {
+        if (n.matrix.size() == 16) {
+            Matrix local;
+            for (int k = 0; k < 16; ++k) local[k] = n.matrix[k];
+            return local;
+        }
+        const double none[3] = {0, 0, 0}, one[3] = {1, 1, 1}, identity[4] = {0, 0, 0, 1};
+        return NodeMatrix(n.translation.size() == 3 ? n.translation.data() : none,
+                          n.rotation.size() == 4 ? n.rotation.data() : identity,
+                          n.scale.size() == 3 ? n.scale.data() : one);
+    }
+
+    // Each node's parent, and its world transform worked out once, from the
+    // roots down. A node with two parents, or nodes whose parents form a loop
+    // (they reach no root), are refused.
+    void LinkNodes() {
         const size_t count = document_.nodes.size();
         context_.parent.assign(count, -1);
         for (size_t n = 0; n < count; ++n) {
@@ -133,71 +162,201 @@ private:
                 context_.parent[child] = (int)n;
             }
         }
-        // Every node must reach a root: a loop would never end.
-        for (size_t n = 0; n < count; ++n) {
-            int at = (int)n;
-            for (size_t steps = 0; at != -1; ++steps, at = context_.parent[at])
-                if (steps > count) Fail("/nodes/" + std::to_string(n), "its parents form a loop");
+        context_.world.assign(count, Identity());
+        std::vector<char> placed(count, 0);
+        std::vector<int> pending;
+        for (size_t n = 0; n < count; ++n)
+            if (context_.parent[n] == -1) pending.push_back((int)n);
+        while (!pending.empty()) {
+            const int n = pending.back();
+            pending.pop_back();
+            placed[n] = 1;
+            const Matrix local = LocalMatrix(document_.nodes[n]);
+            const int up = context_.parent[n];
+            context_.world[n] = up == -1 ? local : Multiply(context_.world[up], local);
+            for (int child : document_.nodes[n].children) pending.push_back(child);
+        }
+        for (size_t n = 0; n < count; ++n)
+            if (!placed[n]) Fail("/nodes/" + std::to_string(n), "its parents form a loop");
+    }
+
+    // The nodes of the scene a viewer shows: `scene`, else scene 0, else (a
+    // file without scenes) every node. Other scenes are left out with a
+    // warning, but for the geostate scene qev writes: its meshes are read
+    // where their marks still match the file.
+    void ChooseShownNodes() {
+        const size_t count = document_.nodes.size();
+        const int sceneCount = (int)document_.scenes.size();
+        if (document_.defaultScene >= sceneCount)
+            Fail("/scene", "scene " + std::to_string(document_.defaultScene) + " does not exist");
+        const int shownScene = document_.defaultScene >= 0 ? document_.defaultScene : sceneCount > 0 ? 0 : -1;
+        shown_.assign(count, shownScene < 0 ? kShownScene : kNotShown);
+        if (shownScene < 0) return;
+        MarkScene(shownScene, kShownScene);
+        std::string leftOut;
+        for (int s = 0; s < sceneCount; ++s) {
+            if (s == shownScene) continue;
+            if (geostateScene_ < 0 && IsQevGeostateScene(s)) {
+                geostateScene_ = s;
+                MarkScene(s, kGeostateScene);
+                continue;
+            }
+            leftOut += std::string(leftOut.empty() ? "" : ", ") + std::to_string(s);
+            if (!document_.scenes[s].name.empty()) leftOut += " '" + document_.scenes[s].name + "'";
+        }
+        if (!leftOut.empty()) {
+            std::string shownName = std::to_string(shownScene);
+            if (!document_.scenes[shownScene].name.empty())
+                shownName += " '" + document_.scenes[shownScene].name + "'";
+            context_.warnings.push_back("only the scene shown, " + shownName + ", is read; left out: scene" +
+                                        (leftOut.find(',') == std::string::npos ? " " : "s ") + leftOut);
         }
     }
 
+    // Marks the nodes of scene s and all below them that no scene marked yet.
+    void MarkScene(int s, char mark) {
+        const std::vector<int>& roots = document_.scenes[s].nodes;
+        std::vector<int> pending;
+        for (size_t r = 0; r < roots.size(); ++r) {
+            if (roots[r] < 0 || (size_t)roots[r] >= document_.nodes.size())
+                Fail("/scenes/" + std::to_string(s) + "/nodes/" + std::to_string(r),
+                     "node " + std::to_string(roots[r]) + " does not exist");
+            pending.push_back(roots[r]);
+        }
+        while (!pending.empty()) {
+            const int n = pending.back();
+            pending.pop_back();
+            if (shown_[n] != kNotShown) continue;
+            shown_[n] = mark;
+            for (int child : document_.nodes[n].children) pending.push_back(child);
+        }
+    }
+
+    // The scene qev writes for geostates: every mesh node in it a geostate mesh.
+    bool IsQevGeostateScene(int s) const {
+        bool anyGeostate = false;
+        for (int root : document_.scenes[s].nodes) {
+            if (root < 0 || (size_t)root >= document_.nodes.size()) return false;
+            const tinygltf::Node& node = document_.nodes[root];
+            if (node.mesh < 0) continue;
+            if ((size_t)node.mesh >= document_.meshes.size() ||
+                ExtrasKind(document_.meshes[node.mesh].extras) != "geostate")
+                return false;
+            anyGeostate = true;
+        }
+        return anyGeostate;
+    }
+
     void ReadSkins() {
-        context_.jointBones.resize(document_.skins.size());
-        for (size_t s = 0; s < document_.skins.size(); ++s) {
+        const size_t skinCount = document_.skins.size();
+        context_.jointBones.resize(skinCount);
+        context_.skinPoses.resize(skinCount);
+        context_.nodeBone.assign(document_.nodes.size(), -1);
+        std::string scaledBones;
+        size_t scaledCount = 0;
+        for (size_t s = 0; s < skinCount; ++s) {
             const tinygltf::Skin& skin = document_.skins[s];
             const std::string pointer = "/skins/" + std::to_string(s);
             for (size_t j = 0; j < skin.joints.size(); ++j)
                 if (skin.joints[j] < 0 || (size_t)skin.joints[j] >= document_.nodes.size())
                     Fail(pointer + "/joints/" + std::to_string(j),
                          "node " + std::to_string(skin.joints[j]) + " does not exist");
-            AccessorValues matrices;
-            const bool haveMatrices = skin.inverseBindMatrices >= 0;
-            if (haveMatrices) {
-                matrices = OpenAccessor(document_, context_.buffers, skin.inverseBindMatrices, pointer + "/inverseBindMatrices",
-                                        {TINYGLTF_TYPE_MAT4}, {TINYGLTF_COMPONENT_TYPE_FLOAT});
-                if (matrices.count < skin.joints.size())
-                    Fail(pointer + "/inverseBindMatrices", std::to_string(matrices.count) + " matrices for " +
-                                                               std::to_string(skin.joints.size()) + " joints");
+            const std::vector<Matrix> inverseBinds = InverseBindMatrices(skin, pointer);
+            SkinPose& pose = context_.skinPoses[s];
+            for (size_t j = 0; j < skin.joints.size(); ++j)
+                pose.jointMatrices.push_back(Multiply(context_.world[skin.joints[j]], inverseBinds[j]));
+            for (size_t j = 1; j < pose.jointMatrices.size() && pose.uniform; ++j)
+                pose.uniform = NearlySame(pose.jointMatrices[j], pose.jointMatrices[0]);
+            pose.placement = pose.uniform && !skin.joints.empty() ? pose.jointMatrices[0] : PlacementAbove(skin);
+            // Where the bones stand: at their joints, as shown; for the bind
+            // pose asked for, where the inverse bind matrices put them.
+            const bool bindPose = !pose.uniform && context_.options.bindPose;
+            if (!pose.uniform) {
+                context_.warnings.push_back(
+                    "skin " + std::to_string(s) + (skin.name.empty() ? "" : " '" + skin.name + "'") +
+                    ": its joints are posed away from its bind pose; " +
+                    (bindPose ? "the bind pose is kept, as --bind-pose asks"
+                              : "the pose shown is kept (--bind-pose keeps the bind pose)"));
             }
+            if (bindPose) {
+                pose.jointMatrices.assign(pose.jointMatrices.size(), pose.placement);
+                pose.uniform = true;
+            }
+
             // qev's own skin: joint 0 is its root, the others are the model's bones in order.
             const bool own = !skin.joints.empty() && IsQevRoot(document_.nodes[skin.joints[0]]);
             for (size_t j = 0; j < skin.joints.size(); ++j) {
                 const int nodeIndex = skin.joints[j];
-                if (own && j == 0) {
+                const tinygltf::Node& node = document_.nodes[nodeIndex];
+                // The helper root qev writes is no bone, whether its marks survived or not.
+                if ((own && j == 0) || node.name == kRootNodeName || ExtrasKind(node.extras) == "root") {
                     context_.jointBones[s].push_back(-1);
                     continue;
                 }
-                const tinygltf::Node& node = document_.nodes[nodeIndex];
                 const std::string name =
                     context_.Latin1Name(node.name.empty() ? "joint_" + std::to_string(nodeIndex) : node.name);
                 if (!own) {
                     auto existing = context_.model.boneIndexByName.find(name);
                     if (existing != context_.model.boneIndexByName.end() && !existing->second.empty()) {
                         context_.jointBones[s].push_back(*existing->second.begin());
+                        if (context_.nodeBone[nodeIndex] < 0) context_.nodeBone[nodeIndex] = *existing->second.begin();
                         continue;
                     }
                 }
                 msBone& bone = qevmodel::AddBone(context_.model, name);
                 context_.jointBones[s].push_back(bone.index);
+                if (context_.nodeBone[nodeIndex] < 0) context_.nodeBone[nodeIndex] = bone.index;
                 if (own && StoredPose(node, bone)) continue;
-                Matrix pose;
-                if (haveMatrices) {
-                    Matrix inverseBind;
-                    for (int k = 0; k < 16; ++k) inverseBind[k] = matrices.Float(j, k);
-                    if (!Inverse(inverseBind, pose))
-                        Fail(pointer + "/inverseBindMatrices",
-                             "matrix " + std::to_string(j) + " cannot be inverted");
-                } else {
-                    pose = context_.WorldMatrix(nodeIndex);
+                Matrix place = context_.world[nodeIndex];
+                if (bindPose && !Inverse(inverseBinds[j], place))
+                    Fail(pointer + "/inverseBindMatrices", "matrix " + std::to_string(j) + " cannot be inverted");
+                if (bindPose) place = Multiply(pose.placement, place);
+                if (HasScaleOrShear(place)) {
+                    if (scaledCount++ < 3) scaledBones += std::string(scaledBones.empty() ? "" : ", ") + "'" + node.name + "'";
                 }
                 double position[3], angles[3];
-                DecomposePose(pose, position, angles);
+                DecomposePose(place, position, angles);
                 for (int k = 0; k < 3; ++k) {
                     bone.position[k] = ToFloat(position[k]);
                     bone.rotation[k] = ToFloat(angles[k]);
                 }
             }
         }
+        if (scaledCount > 0)
+            context_.warnings.push_back(std::to_string(scaledCount) + (scaledCount == 1 ? " bone" : " bones") + " (" +
+                                        scaledBones + (scaledCount > 3 ? ", ..." : "") +
+                                        ") stand where their joint's transform scales, shears or mirrors; QEV bones "
+                                        "hold a position and a rotation, the rest was left out");
+    }
+
+    // The skin's inverse bind matrices, identity matrices where it has none.
+    std::vector<Matrix> InverseBindMatrices(const tinygltf::Skin& skin, const std::string& pointer) {
+        std::vector<Matrix> result(skin.joints.size(), Identity());
+        if (skin.inverseBindMatrices < 0) return result;
+        const AccessorValues matrices =
+            OpenAccessor(document_, context_.buffers, skin.inverseBindMatrices, pointer + "/inverseBindMatrices",
+                         {TINYGLTF_TYPE_MAT4}, {TINYGLTF_COMPONENT_TYPE_FLOAT});
+        if (matrices.count < skin.joints.size())
+            Fail(pointer + "/inverseBindMatrices",
+                 std::to_string(matrices.count) + " matrices for " + std::to_string(skin.joints.size()) + " joints");
+        for (size_t j = 0; j < skin.joints.size(); ++j)
+            for (int k = 0; k < 16; ++k) result[j][k] = matrices.Float(j, k);
+        return result;
+    }
+
+    // The world transform of what holds the skeleton: the parent of its first
+    // joint that has no other joint of the skin above it.
+    Matrix PlacementAbove(const tinygltf::Skin& skin) const {
+        std::vector<char> isJoint(document_.nodes.size(), 0);
+        for (int joint : skin.joints) isJoint[joint] = 1;
+        for (int joint : skin.joints) {
+            int up = context_.parent[joint];
+            while (up != -1 && !isJoint[up]) up = context_.parent[up];
+            if (up != -1) continue;
+            const int holder = context_.parent[joint];
+            return holder == -1 ? Identity() : context_.world[holder];
+        }
+        return Identity();
     }
 
     // A bone node qev wrote carries its exact values; they are used only while
@@ -407,6 +566,9 @@ private:
 
     ReadContext& context_;
     const tinygltf::Model& document_;
+    std::vector<char> shown_;  // per node: kNotShown, kShownScene or kGeostateScene
+    int geostateScene_ = -1;
+    size_t geostatesLeftOut_ = 0;
 };
 
 bool NoImages(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
@@ -434,22 +596,10 @@ std::string ReadContext::Latin1Name(const std::string& utf8) {
     return bytes;
 }
 
-Matrix ReadContext::WorldMatrix(int node) const {
-    Matrix world = Identity();
-    for (int at = node; at != -1; at = parent[at]) {
-        const tinygltf::Node& n = document.nodes[at];
-        Matrix local = Identity();
-        if (n.matrix.size() == 16) {
-            for (int k = 0; k < 16; ++k) local[k] = n.matrix[k];
-        } else {
-            const double none[3] = {0, 0, 0}, one[3] = {1, 1, 1}, identity[4] = {0, 0, 0, 1};
-            local = NodeMatrix(n.translation.size() == 3 ? n.translation.data() : none,
-                               n.rotation.size() == 4 ? n.rotation.data() : identity,
-                               n.scale.size() == 3 ? n.scale.data() : one);
-        }
-        world = Multiply(local, world);
-    }
-    return world;
+int32_t ReadContext::BoneAbove(int node) const {
+    for (int at = node; at != -1; at = parent[at])
+        if (nodeBone[at] >= 0) return nodeBone[at];
+    return -1;
 }
 
 AccessorValues OpenAttribute(const ReadContext& context, const tinygltf::Primitive& primitive, const std::string& name,
@@ -472,7 +622,7 @@ bool ReadLoadedDocument(const tinygltf::Model& document, const gltfqev::Document
                         const GltfOptions& options, msModel& model, std::vector<std::string>& warnings,
                         std::string& error) {
     try {
-        gltfqev::ReadContext context(document, buffers, model, warnings);
+        gltfqev::ReadContext context(document, buffers, options, model, warnings);
         gltfqev::Reader(context).Read();
     } catch (const gltfqev::GltfFault& fault) {
         error = (fault.pointer.empty() ? "/" : fault.pointer) + ": " + fault.message;

@@ -2,13 +2,20 @@
 // custom attributes restore what glTF's own attributes cannot hold); files from
 // other tools follow the rules below.
 //
-// - Triangle lists, strips and fans; points and lines are refused.
-// - One QEV mesh per node with a mesh, in the order of the file's node list,
-//   the node's transform baked into positions and normals (skinned nodes are
-//   left as they are: glTF ignores their transform). A mesh of more than
-//   65,536 vertices is split into "<name>", "<name>.1", ...
-// - Bones from the skins' joints, merged by name, posed by the inverse of their
-//   inverse bind matrix; at most four influences per vertex, the largest.
+// - What a viewer shows of the default scene (`scene`, else scene 0), with no
+//   animation: other scenes are left out with a warning, but for qev's own
+//   geostate scene. Triangle lists, strips and fans; points and lines are refused.
+// - One QEV mesh per node with a mesh, in the order of the file's node list.
+//   A rigid mesh takes its node's world transform into positions and normals
+//   (a mirroring one has its triangles' corners turned round, so the front
+//   stays the front); under a joint node it is bound 100% to that joint's bone.
+//   A skinned mesh is placed by its joints (jointWorld x inverseBindMatrix):
+//   the pose shown, or with GltfOptions::bindPose the bind pose, placed by the
+//   transform above the skeleton. A mesh of more than 65,536 vertices is split
+//   into "<name>", "<name>.1", ...
+// - Bones from the skins' joints, merged by name, standing where their joints
+//   stand; at most four influences per vertex, the largest. qev's own root
+//   joint is no bone.
 // - Names outside Latin-1 have '?' in place of what Latin-1 cannot hold.
 // - Materials, textures, animations, cameras, lights and morph targets are
 //   left out with one warning.

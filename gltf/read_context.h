@@ -9,26 +9,43 @@
 
 #include "accessor_reader.h"
 #include "gltf_conventions.h"
+#include "gltf_options.h"
 #include "model.h"
 
 namespace gltfqev {
 
+// How a skin places its vertices: per joint, jointWorld x inverseBindMatrix.
+struct SkinPose {
+    std::vector<Matrix> jointMatrices;
+    // Every joint has the same matrix (the file's pose is its bind pose, or
+    // the bind pose was asked for): jointMatrices[0] places every vertex.
+    bool uniform = true;
+    // What lies above the skeleton: the place of vertices bound to nothing.
+    Matrix placement = Identity();
+};
+
 struct ReadContext {
-    ReadContext(const tinygltf::Model& d, const DocumentBuffers& b, msModel& m, std::vector<std::string>& w)
-        : document(d), buffers(b), model(m), warnings(w) {}
+    ReadContext(const tinygltf::Model& d, const DocumentBuffers& b, const GltfOptions& o, msModel& m,
+                std::vector<std::string>& w)
+        : document(d), buffers(b), options(o), model(m), warnings(w) {}
 
     const tinygltf::Model& document;
     const DocumentBuffers& buffers;
+    const GltfOptions& options;
     msModel& model;
     std::vector<std::string>& warnings;
 
     std::vector<int> parent;                      // per node, -1 at a root
+    std::vector<Matrix> world;                    // per node, its world transform
+    std::vector<int32_t> nodeBone;                // per node: the bone of a joint node, -1 otherwise
     std::vector<std::vector<int32_t>> jointBones;  // per skin and joint: the bone, or -1 for qev's root
+    std::vector<SkinPose> skinPoses;              // per skin
     size_t overInfluenced = 0;                    // vertices with more than four influences
 
     // The name as Latin-1 bytes, with a warning when characters were replaced.
     std::string Latin1Name(const std::string& utf8);
-    Matrix WorldMatrix(int node) const;
+    // The bone of the nearest joint node at or above node, -1 if none.
+    int32_t BoneAbove(int node) const;
 };
 
 // A mesh node of a file from another tool: one QEV mesh, or several when it

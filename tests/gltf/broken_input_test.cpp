@@ -94,9 +94,6 @@ const std::vector<BrokenCase> kCases = {
     {"fewer inverse bind matrices than joints",
      [] { return Edited([](json& j) { j["skins"][0]["joints"] = {1, 0}; }); },
      "/skins/0/inverseBindMatrices: 1 matrices for 2 joints"},
-    {"matrix that cannot be inverted",
-     [] { return Edited([](json& j) { j["bufferViews"][4]["byteOffset"] = j["bufferViews"][2]["byteOffset"]; }); },
-     "/skins/0/inverseBindMatrices: matrix 0 cannot be inverted"},
     {"node that is its own grandparent",
      [] {
          return Edited([](json& j) {

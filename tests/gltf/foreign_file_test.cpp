@@ -133,8 +133,10 @@ TEST(GltfForeign, TwoSkinsSharingBoneNamesShareTheBones) {
     const int second = gltf.MeshNode("second", {{"attributes", attributes}});
     gltf.json["nodes"][first]["skin"] = 0;
     gltf.json["nodes"][second]["skin"] = 1;
-    for (const char* name : {"hip", "spine", "spine", "head"}) gltf.json["nodes"].push_back({{"name", name}});
-    // Each skin's bind pose: the bone at (0, y, 0), as the inverse bind matrix says.
+    // Each skin in its bind pose: joint k at (0, k + 1, 0), as the inverse bind matrices say.
+    const std::pair<const char*, double> bindPose[] = {{"hip", 1}, {"spine", 2}, {"spine", 1}, {"head", 2}};
+    for (const auto& joint : bindPose)
+        gltf.json["nodes"].push_back({{"name", joint.first}, {"translation", {0.0, joint.second, 0.0}}});
     const int matrices = gltf.Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1,
                                       1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1}, "MAT4");
     gltf.json["skins"] = {{{"joints", {2, 3}}, {"inverseBindMatrices", matrices}},

@@ -2,7 +2,7 @@
 //
 //   qev convert IN OUT                                   formats by extension
 //   qev convert IN... --to glb|gltf|qev|json [--out-dir DIR]
-//   options: --scale S   --flip-v
+//   options: --scale S   --flip-v   --bind-pose (glTF in: a posed skeleton's bind pose)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +56,8 @@ std::string ParseRequest(const Arguments& args, ConvertRequest& request) {
             request.options.scale = scale;
         } else if (arg == "--flip-v") {
             request.options.flipV = true;
+        } else if (arg == "--bind-pose") {
+            request.options.bindPose = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option '" + arg + "'";
         } else {
@@ -96,7 +98,10 @@ bool ConvertOne(const std::string& input, const std::string& output, const Conve
     msModel model;
     std::vector<std::string> warnings;
     std::string error;
-    const bool read = ReadModelAny(input, GltfOptions(), model, warnings, error);
+    // Scale and flip are applied below, once, whatever the input's format.
+    GltfOptions readOptions;
+    readOptions.bindPose = request.options.bindPose;
+    const bool read = ReadModelAny(input, readOptions, model, warnings, error);
     for (const std::string& warning : warnings) fprintf(stderr, "qev: %s: warning: %s\n", input.c_str(), warning.c_str());
     if (!read) {
         fprintf(stderr, "qev: %s: %s\n", input.c_str(), error.c_str());
