@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "external_buffers.h"
+#include "input_file.h"
 #include "mapped_file.h"
 #include "model_adjust.h"
 #include "model_json.h"
@@ -575,11 +577,6 @@ bool NoImages(tinygltf::Image*, const int, std::string*, std::string*, int, int,
     return true;  // images are left out; nothing is decoded
 }
 
-bool NoExternalFile(std::vector<unsigned char>*, std::string* error, const std::string& path, void*) {
-    if (error) *error += "external file " + path + " is not read for a glTF held in memory";
-    return false;
-}
-
 std::string OneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
@@ -633,26 +630,108 @@ bool ReadLoadedDocument(const tinygltf::Model& document, const gltfqev::Document
     return true;
 }
 
-// A .glb read from its file: tinygltf gets the JSON chunk alone, with a
-// one-byte stand-in for the BIN chunk's buffer, and the accessors read the
-// chunk where the file is mapped. Its bytes are neither copied nor zeroed
-// first, and pages of the file are shared with the system's cache.
-const char kBinChunkUri[] = "qev-glb-bin-chunk";
+// tinygltf never opens a file itself. A .glb read from its file gives
+// tinygltf the JSON chunk alone, with a one-byte stand-in for the BIN chunk's
+// buffer, and the accessors read the chunk where the file is mapped: its
+// bytes are neither copied nor zeroed first, and pages of the file are shared
+// with the system's cache. A buffer in a file beside a .gltf is read by
+// ReadExternalBuffer, under its rules, and given to tinygltf the same way.
+// Images are never read, whatever their uri names.
+const char kStandInUri[] = "qev-stand-in-buffer";
 
-bool IsBinChunk(const std::string& path) {
-    const size_t n = sizeof(kBinChunkUri) - 1;
-    return path.size() >= n && path.compare(path.size() - n, n, kBinChunkUri) == 0;
+bool IsStandIn(const std::string& path) {
+    const size_t n = sizeof(kStandInUri) - 1;
+    return path.size() >= n && path.compare(path.size() - n, n, kStandInUri) == 0;
 }
 
-bool ChunkOrFileExists(const std::string& path, void* user) {
-    return IsBinChunk(path) || tinygltf::FileExists(path, user);
-}
+bool StandInExists(const std::string& path, void*) { return IsStandIn(path); }
 
-bool StandInOrFile(std::vector<unsigned char>* out, std::string* error, const std::string& path, void*) {
-    if (!IsBinChunk(path)) return tinygltf::ReadWholeFile(out, error, path, nullptr);
+std::string SamePath(const std::string& path, void*) { return path; }
+
+bool ReadStandIn(std::vector<unsigned char>* out, std::string* error, const std::string& path, void*) {
+    if (!IsStandIn(path)) {
+        if (error) *error += "qev reads no file for this";
+        return false;
+    }
     out->assign(1, 0);
     return true;
 }
+
+bool WriteNothing(std::string* error, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (error) *error += "qev writes no file while reading";
+    return false;
+}
+
+const tinygltf::FsCallbacks kStandInFiles = {&StandInExists, &SamePath, &ReadStandIn, &WriteNothing, nullptr};
+
+// Every buffer whose uri names a file (not a data: URI) is read here from
+// folder and its uri replaced by the stand-in; held keeps the bytes, by
+// buffer. Without a folder (a glTF held in memory) such a buffer is refused.
+bool SupplyExternalBuffers(nlohmann::json& json, const std::string* folder,
+                           std::vector<std::vector<unsigned char>>& held, std::string& error) {
+    if (!json.contains("buffers") || !json["buffers"].is_array()) return true;
+    nlohmann::json& buffers = json["buffers"];
+    held.assign(buffers.size(), {});
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        nlohmann::json& buffer = buffers[i];
+        const std::string pointer = "/buffers/" + std::to_string(i);
+        if (!buffer.is_object() || !buffer.contains("uri") || !buffer["uri"].is_string()) continue;
+        const std::string uri = buffer["uri"].get<std::string>();
+        if (gltfqev::IsDataUri(uri) || IsStandIn(uri)) continue;
+        if (!folder) {
+            error = pointer + ": its uri names a file, which is not read for a glTF held in memory";
+            return false;
+        }
+        const nlohmann::json& length = buffer.contains("byteLength") ? buffer["byteLength"] : nlohmann::json();
+        if (!length.is_number_unsigned() || length.get<uint64_t>() == 0) {
+            error = pointer + "/byteLength: not a byte count of at least 1";
+            return false;
+        }
+        std::string why;
+        if (!gltfqev::ReadExternalBuffer(*folder, uri, length.get<uint64_t>(), held[i], why)) {
+            error = pointer + ": " + why;
+            return false;
+        }
+        buffer["uri"] = kStandInUri;
+        buffer["byteLength"] = 1;
+    }
+    return true;
+}
+
+// The document from its JSON, every file it names supplied as above; buffers
+// then says where each buffer's bytes are.
+bool LoadStandInDocument(nlohmann::json& json, const std::string* folder, const gltfqev::BufferBytes& binChunk,
+                         const char* kind, tinygltf::Model& document, gltfqev::DocumentBuffers& buffers,
+                         std::vector<std::vector<unsigned char>>& held, std::string& error) {
+    if (!SupplyExternalBuffers(json, folder, held, error)) return false;
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(gltfqev::NoImages, nullptr);
+    loader.SetFsCallbacks(kStandInFiles);
+    const std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string loadError, loadWarning;
+    if (!loader.LoadASCIIFromString(&document, &loadError, &loadWarning, text.data(), (unsigned int)text.size(),
+                                    folder ? *folder : std::string())) {
+        error = std::string(kind) + gltfqev::OneLine(loadError);
+        return false;
+    }
+    buffers = gltfqev::BuffersOf(document);
+    if (binChunk.data) buffers[0] = binChunk;
+    for (size_t i = 0; i < held.size() && i < buffers.size(); ++i)
+        if (!held[i].empty()) buffers[i] = {held[i].data(), held[i].size()};
+    return true;
+}
+
+// The nesting of the JSON text is bounded before any parser walks it: tinygltf
+// reads extras by recursion, which a file nested thousands deep would take
+// past the end of the stack.
+bool NestingFits(const unsigned char* text, size_t size, std::string& error) {
+    size_t offset = 0;
+    if (qevmodel::JsonNestingWithinLimit(reinterpret_cast<const char*>(text), size, offset)) return true;
+    error = "its JSON nests arrays and objects more than " + std::to_string(qevmodel::kMaxJsonNesting) +
+            " deep (at byte " + std::to_string(offset) + ")";
+    return false;
+}
+
 
 uint32_t U32At(const unsigned char* p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
@@ -660,79 +739,22 @@ uint32_t U32At(const unsigned char* p) {
 
 }  // namespace
 
-bool GltfToModel(const std::vector<unsigned char>& bytes, const std::string& baseDir, const GltfOptions& options,
-                 msModel& model, std::vector<std::string>& warnings, std::string& error) {
-    tinygltf::Model document;
-    tinygltf::TinyGLTF loader;
-    loader.SetImageLoader(gltfqev::NoImages, nullptr);
-    if (baseDir.empty()) {
-        tinygltf::FsCallbacks callbacks = {&tinygltf::FileExists, &tinygltf::ExpandFilePath, &gltfqev::NoExternalFile,
-                                           &tinygltf::WriteWholeFile, nullptr};
-        loader.SetFsCallbacks(callbacks);
-    }
-    std::string loadError, loadWarning;
-    const bool binary = bytes.size() >= 4 && memcmp(bytes.data(), "glTF", 4) == 0;
-    if (bytes.size() > 0xFFFFFFFFu) {
-        error = "the file is too large to read";
-        return false;
-    }
-    const bool loaded =
-        binary ? loader.LoadBinaryFromMemory(&document, &loadError, &loadWarning, bytes.data(),
-                                             (unsigned int)bytes.size(), baseDir)
-               : loader.LoadASCIIFromString(&document, &loadError, &loadWarning,
-                                            reinterpret_cast<const char*>(bytes.data()), (unsigned int)bytes.size(),
-                                            baseDir);
-    if (!loaded) {
-        error = std::string(binary ? "not a readable .glb: " : "not a readable glTF: ") + gltfqev::OneLine(loadError);
-        return false;
-    }
-    return ReadLoadedDocument(document, gltfqev::BuffersOf(document), options, model, warnings, error);
-}
+namespace {
 
-bool GltfFileToModel(const std::string& path, const GltfOptions& options, msModel& model,
-                     std::vector<std::string>& warnings, std::string& error) {
-    const size_t slash = LastPathSeparator(path);
-    const std::string baseDir = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::string("cannot open: ") + strerror(errno);
-        return false;
-    }
-    unsigned char head[20] = {};
-    const size_t headSize = fread(head, 1, sizeof(head), file);
-    fseeko(file, 0, SEEK_END);
-    const uint64_t fileSize = (uint64_t)ftello(file);
-    const bool binary = headSize >= 4 && memcmp(head, "glTF", 4) == 0;
-    std::vector<unsigned char> bytes;
-    if (!binary || headSize < 20) {
-        // A .gltf (or a .glb too short to hold its chunks): read whole.
-        bytes.resize(fileSize);
-        fseeko(file, 0, SEEK_SET);
-        const bool read = fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        fclose(file);
-        if (!read) {
-            error = "cannot read";
-            return false;
-        }
-        return GltfToModel(bytes, baseDir, options, model, warnings, error);
-    }
-    const uint64_t jsonLength = U32At(head + 12);
-    if (U32At(head + 16) != 0x4E4F534Au || 20 + jsonLength > fileSize) {
-        fclose(file);
+// A .glb held whole at bytes (mapped or in memory), its buffers as above.
+bool ReadGlbBytes(const unsigned char* bytes, uint64_t size, const std::string* folder, const GltfOptions& options,
+                  msModel& model, std::vector<std::string>& warnings, std::string& error) {
+    const uint64_t jsonLength = size >= 20 ? U32At(bytes + 12) : 0;
+    if (size < 20 || U32At(bytes + 16) != 0x4E4F534Au || 20 + jsonLength > size) {
         error = "not a readable .glb: its JSON chunk is missing or cut short";
         return false;
     }
-    MappedFile mapped;
-    const bool isMapped = mapped.Map(file, (size_t)fileSize);
-    fclose(file);
-    if (!isMapped) {
-        error = "cannot read";
+    if (!NestingFits(bytes + 20, (size_t)jsonLength, error)) {
+        error = "not a readable .glb: " + error;
         return false;
     }
-    const unsigned char* mappedBytes = mapped.Bytes();
-    const bool haveBin = 20 + jsonLength + 8 <= fileSize && U32At(mappedBytes + 20 + jsonLength + 4) == 0x004E4942u;
-    nlohmann::json json =
-        nlohmann::json::parse(mappedBytes + 20, mappedBytes + 20 + jsonLength, nullptr, false);
+    const bool haveBin = 20 + jsonLength + 8 <= size && U32At(bytes + 20 + jsonLength + 4) == 0x004E4942u;
+    nlohmann::json json = nlohmann::json::parse(bytes + 20, bytes + 20 + jsonLength, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         error = "not a readable .glb: its JSON chunk is not a JSON object";
         return false;
@@ -743,33 +765,103 @@ bool GltfFileToModel(const std::string& path, const GltfOptions& options, msMode
         const uint64_t offset = 20 + jsonLength + 8;
         const nlohmann::json& length = json["buffers"][0]["byteLength"];
         const uint64_t declared = length.is_number_unsigned() ? length.get<uint64_t>() : 0;
-        const uint64_t held = std::min<uint64_t>(U32At(mappedBytes + 20 + jsonLength), fileSize - offset);
+        const uint64_t held = std::min<uint64_t>(U32At(bytes + 20 + jsonLength), size - offset);
         if (declared > held) {
             error = "not a readable .glb: the BIN chunk holds " + std::to_string(held) + " bytes where buffers/0 needs " +
                     std::to_string(declared);
             return false;
         }
-        json["buffers"][0]["uri"] = kBinChunkUri;
+        json["buffers"][0]["uri"] = kStandInUri;
         // Without a valid byteLength tinygltf refuses the buffer by its own rule.
         if (length.is_number_unsigned()) {
-            chunk = {mappedBytes + offset, (size_t)declared};
+            chunk = {bytes + offset, (size_t)declared};
             json["buffers"][0]["byteLength"] = 1;
         }
     }
     tinygltf::Model document;
-    tinygltf::TinyGLTF loader;
-    loader.SetImageLoader(gltfqev::NoImages, nullptr);
-    tinygltf::FsCallbacks callbacks = {&ChunkOrFileExists, &tinygltf::ExpandFilePath, &StandInOrFile,
-                                       &tinygltf::WriteWholeFile, nullptr};
-    loader.SetFsCallbacks(callbacks);
-    const std::string text = json.dump();
-    std::string loadError, loadWarning;
-    if (!loader.LoadASCIIFromString(&document, &loadError, &loadWarning, text.data(), (unsigned int)text.size(),
-                                    baseDir)) {
-        error = "not a readable .glb: " + gltfqev::OneLine(loadError);
+    gltfqev::DocumentBuffers buffers;
+    std::vector<std::vector<unsigned char>> held;
+    if (!LoadStandInDocument(json, folder, chunk, "not a readable .glb: ", document, buffers, held, error)) return false;
+    return ReadLoadedDocument(document, buffers, options, model, warnings, error);
+}
+
+// A .gltf's text, its buffers as above.
+bool ReadGltfText(const unsigned char* text, size_t size, const std::string* folder, const GltfOptions& options,
+                  msModel& model, std::vector<std::string>& warnings, std::string& error) {
+    if (!NestingFits(text, size, error)) {
+        error = "not a readable glTF: " + error;
         return false;
     }
-    gltfqev::DocumentBuffers buffers = gltfqev::BuffersOf(document);
-    if (chunk.data) buffers[0] = chunk;
+    nlohmann::json json = nlohmann::json::parse(text, text + size, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        error = "not a readable glTF: the file is not a JSON object";
+        return false;
+    }
+    tinygltf::Model document;
+    gltfqev::DocumentBuffers buffers;
+    std::vector<std::vector<unsigned char>> held;
+    if (!LoadStandInDocument(json, folder, {}, "not a readable glTF: ", document, buffers, held, error)) return false;
     return ReadLoadedDocument(document, buffers, options, model, warnings, error);
+}
+
+bool ReadGltfBytes(const unsigned char* bytes, uint64_t size, const std::string* folder, const GltfOptions& options,
+                   msModel& model, std::vector<std::string>& warnings, std::string& error) {
+    if (size > 0xFFFFFFFFu) {
+        error = "the file is too large to read";
+        return false;
+    }
+    const bool binary = size >= 4 && memcmp(bytes, "glTF", 4) == 0;
+    try {
+        return binary ? ReadGlbBytes(bytes, size, folder, options, model, warnings, error)
+                      : ReadGltfText(bytes, (size_t)size, folder, options, model, warnings, error);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to read it";
+    } catch (const std::exception&) {
+        error = std::string(binary ? "not a readable .glb" : "not a readable glTF") + ": a value has the wrong type";
+    }
+    model = msModel();
+    return false;
+}
+
+}  // namespace
+
+bool GltfToModel(const std::vector<unsigned char>& bytes, const std::string& baseDir, const GltfOptions& options,
+                 msModel& model, std::vector<std::string>& warnings, std::string& error) {
+    return ReadGltfBytes(bytes.data(), bytes.size(), baseDir.empty() ? nullptr : &baseDir, options, model, warnings,
+                         error);
+}
+
+bool GltfFileToModel(const std::string& path, const GltfOptions& options, msModel& model,
+                     std::vector<std::string>& warnings, std::string& error) {
+    const size_t slash = LastPathSeparator(path);
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    qevmodel::InputFile file;
+    if (!file.Open(path, error)) {
+        error = "cannot open: " + error;
+        return false;
+    }
+    std::vector<unsigned char> head;
+    if (!file.ReadAll(head, 4, error)) {
+        error = "cannot read: " + error;
+        return false;
+    }
+    const bool binary = head.size() == 4 && memcmp(head.data(), "glTF", 4) == 0;
+    if (!binary) {
+        std::vector<unsigned char> bytes;
+        if (!file.ReadAll(bytes, file.Size(), error)) {
+            error = "cannot read: " + error;
+            return false;
+        }
+        return ReadGltfBytes(bytes.data(), bytes.size(), &folder, options, model, warnings, error);
+    }
+    MappedFile mapped;
+    if (file.Size() < 20) {
+        error = "not a readable .glb: its JSON chunk is missing or cut short";
+        return false;
+    }
+    if (!mapped.Map(file.Stream(), (size_t)file.Size())) {
+        error = std::string("cannot read: ") + strerror(errno);
+        return false;
+    }
+    return ReadGltfBytes(mapped.Bytes(), file.Size(), &folder, options, model, warnings, error);
 }

@@ -1,5 +1,7 @@
 #include "model_json.h"
 
+#include "input_file.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -377,24 +379,21 @@ bool AddModelFromJson(const Json& json, msModel& model, std::string& error) {
 }
 
 bool ReadModelFile(const std::string& path, msModel& model, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot read model " + path + ": " + std::strerror(errno);
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!ReadInputFile(path, bytes, why)) {
+        error = "cannot read model " + path + ": " + why;
         return false;
     }
-    std::string text;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed) {
-        error = "cannot read model " + path + ": " + std::strerror(readErrno);
+    const std::string text(bytes.begin(), bytes.end());
+    bytes = std::vector<unsigned char>();
+    size_t offset = 0;
+    if (!JsonNestingWithinLimit(text.data(), text.size(), offset)) {
+        error = "model " + path + " nests arrays and objects more than " + std::to_string(kMaxJsonNesting) +
+                " deep (at byte " + std::to_string(offset) + ")";
         return false;
     }
     Json json;
-    std::string why;
     if (!ParseJson(text, json, why)) {
         error = "model " + path + " is not JSON: " + why;
         return false;

@@ -58,7 +58,7 @@ export function makeGlb(model) {
   if (skinned) {
     rootNode = model.bones.length;  // bone nodes first, then the root
     model.bones.forEach((bone) => gltf.nodes.push({ name: bone.name, translation: bone.position }));
-    gltf.nodes.push({ name: 'qev_root', children: model.bones.map((_, i) => i) });
+    gltf.nodes.push({ name: 'qev_root', extras: { qev: { kind: 'root' } }, children: model.bones.map((_, i) => i) });
     const inverseBinds = [Array.from({ length: 16 }, (_, i) => (i % 5 === 0 ? 1 : 0))].concat(
       model.bones.map((bone) => [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -bone.position[0], -bone.position[1],
                                  -bone.position[2], 1]));
@@ -70,6 +70,10 @@ export function makeGlb(model) {
     const attributes = {
       POSITION: bin.accessor(shape.positions, 'VEC3', 5126, 34962),
       NORMAL: bin.accessor(shape.normals, 'VEC3', 5126, 34962),
+      TEXCOORD_0: bin.accessor(shape.positions.map(() => [0, 0]), 'VEC2', 5126, 34962),
+      // The QEV vertex of each glTF vertex (low and high 16 bits), which marks
+      // the mesh as one qev wrote.
+      _QEV_VERTEX: bin.accessor(shape.positions.map((_, v) => [v, 0]), 'VEC2', 5123, 34962),
     };
     if (skinned) {
       const binding = shape.positions.map((p, v) => block.bind(v, p));

@@ -1,6 +1,6 @@
 // The parts of qev view that keep the page well formed and its panel right:
 // filling the template, the header's mesh and bone lists from glTF, and the
-// glb container made from a .gltf.
+// glb container's checks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,47 +82,6 @@ TEST(ViewerHeader, BonesWithoutASkinAreTheRootsChildren) {
     DescribeGltfForViewer(gltf, header);
     EXPECT_EQ(header["meshes"], json::array());
     EXPECT_EQ(header["bones"], json::parse(R"([{"name": "only", "node": 1, "joint": -1}])"));
-}
-
-TEST(GltfToGlb, JoinsDataBuffersIntoOneAlignedBinaryChunk) {
-    const std::string gltf = R"({"asset": {"version": "2.0"},
-      "buffers": [{"uri": "data:application/octet-stream;base64,AQID", "byteLength": 3},
-                  {"uri": "data:application/octet-stream;base64,BAU=", "byteLength": 2}],
-      "bufferViews": [{"buffer": 0, "byteLength": 3}, {"buffer": 1, "byteOffset": 1, "byteLength": 1}]})";
-    std::vector<unsigned char> glb;
-    std::string error;
-    ASSERT_TRUE(GltfToGlb(gltf, ".", glb, error)) << error;
-
-    json parsed;
-    ASSERT_TRUE(ReadGlbJson(glb, parsed, error)) << error;
-    EXPECT_EQ(parsed["buffers"], json::parse(R"([{"byteLength": 8}])"));
-    EXPECT_EQ(parsed["bufferViews"][1], json::parse(R"({"buffer": 0, "byteOffset": 5, "byteLength": 1})"));
-    // Header: magic, version 2, total length; the last chunk is BIN with the joined buffers.
-    const testsupport::Bytes head(glb.begin(), glb.begin() + 8);
-    EXPECT_EQ(head, testsupport::FromHex("67 6C 54 46 02 00 00 00"));
-    EXPECT_EQ(glb[8] | glb[9] << 8 | glb[10] << 16, int(glb.size()));
-    const testsupport::Bytes tail(glb.end() - 16, glb.end());
-    EXPECT_EQ(testsupport::ToHex(tail), testsupport::ToHex(testsupport::FromHex(
-                                            "08 00 00 00 42 49 4E 00 01 02 03 00 04 05 00 00")));
-}
-
-TEST(GltfToGlb, RefusesWhatItCannotRead) {
-    const struct {
-        const char* gltf;
-        const char* reason;
-    } cases[] = {
-        {"{not json", "does not parse"},
-        {R"({"buffers": [{"byteLength": 4}]})", "has no uri"},
-        {R"({"buffers": [{"uri": "data:,AAAA"}]})", "not a base64 data URI"},
-        {R"({"buffers": [{"uri": "no-such-file.bin"}]})", "cannot open no-such-file.bin"},
-        {R"({"bufferViews": [{"buffer": 3}]})", "buffer 3"},
-    };
-    for (const auto& c : cases) {
-        std::vector<unsigned char> glb;
-        std::string error;
-        EXPECT_FALSE(GltfToGlb(c.gltf, "/nonexistent", glb, error)) << c.gltf;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.gltf << " -> " << error;
-    }
 }
 
 TEST(ReadGlbJson, RefusesDamagedContainers) {

@@ -1,4 +1,5 @@
-// The binary glTF container: one JSON chunk and an optional binary chunk.
+// The binary glTF container: one JSON chunk and an optional binary chunk. The
+// page's header reads the JSON of the glb qev made for it.
 #ifndef QEV_TOOL_GLB_CONTAINER_H
 #define QEV_TOOL_GLB_CONTAINER_H
 
@@ -10,10 +11,5 @@
 // Checks the container (magic, version 2, lengths, a JSON chunk first) and
 // parses its JSON. On failure a one-line reason.
 bool ReadGlbJson(const std::vector<unsigned char>& glb, nlohmann::json& json, std::string& error);
-
-// Makes a glb from glTF JSON text whose buffers are data URIs or files beside
-// it (folder): the buffers are joined into the one binary chunk.
-bool GltfToGlb(const std::string& gltfText, const std::string& folder, std::vector<unsigned char>& glb,
-               std::string& error);
 
 #endif

@@ -13,6 +13,7 @@
 #include "file_commit.h"
 #include "gltf_to_model.h"
 #include "import_command.h"
+#include "input_file.h"
 #include "json_stream.h"
 #include "long_mesh_names.h"
 #include "model_json.h"
@@ -117,6 +118,11 @@ bool ReadModelAny(const std::string& path, const GltfOptions& options, msModel& 
                   std::vector<std::string>& warnings, std::string& error) {
     switch (FormatOfPath(path)) {
     case ModelFormat::Qev:
+        // The importer opens the file itself; a FIFO or a device is refused first.
+        if (!qevmodel::CheckInputFile(path, error)) {
+            error = "cannot open: " + error;
+            return false;
+        }
         if (ImportQevFile(&model, path.c_str()) != 0) {
             error = std::string("cannot open: ") + strerror(errno);
             return false;

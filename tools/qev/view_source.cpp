@@ -2,14 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "path_parts.h"
 #include "glb_container.h"
 #include "file_facts.h"
 #include "file_reports.h"
 #include "model.h"
+#include "model_files.h"
 #include "model_json.h"
 #include "model_to_gltf.h"
 #include "viewer_header.h"
@@ -30,20 +29,16 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Folder(const std::string& path) {
-    const size_t slash = LastPathSeparator(path);
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot open: " + strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        error = path + ": cannot read";
+// A .glb or .gltf is read as convert reads it (its buffers confined to its
+// folder, its size bounded) and written again by qev's own glb writer: the page
+// holds geometry, skin and qev's marks, never the file's images, materials or
+// the URIs it names.
+bool LoadGltf(const std::string& path, ViewSource& source, std::string& error) {
+    msModel model;
+    std::vector<std::string> warnings;
+    if (!ReadModelAny(path, GltfOptions(), model, warnings, error) ||
+        !ModelToGlb(model, GltfOptions(), source.glb, error)) {
+        error = path + ": " + error;
         return false;
     }
     return true;
@@ -92,17 +87,9 @@ bool LoadViewSource(const std::string& path, ViewSource& source, std::string& er
     bool loaded = false;
     if (extension == "qev") {
         loaded = LoadQev(path, source, error);
-    } else if (extension == "glb") {
-        loaded = ReadBytes(path, source.glb, error);
-        source.header["format"] = "glb";
-    } else if (extension == "gltf") {
-        std::vector<unsigned char> text;
-        loaded = ReadBytes(path, text, error);
-        if (loaded && !GltfToGlb(std::string(text.begin(), text.end()), Folder(path), source.glb, error)) {
-            error = path + ": " + error;
-            loaded = false;
-        }
-        source.header["format"] = "gltf";
+    } else if (extension == "glb" || extension == "gltf") {
+        loaded = LoadGltf(path, source, error);
+        source.header["format"] = extension;
     } else {
         error = path + ": unknown format (the extension must be .qev, .glb or .gltf)";
     }

@@ -1,5 +1,7 @@
 #include "file_facts.h"
 
+#include "input_file.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -318,16 +320,16 @@ int32_t ReadsAsVersion(int32_t version) { return version < 2 ? 1 : version > 4 ?
 bool ReadFileFacts(const std::string& path, FileFacts& facts, std::string& error) {
     facts = FileFacts();
     facts.path = path;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+    // Opened without blocking and checked as opened: a FIFO or a device is
+    // refused before the importer would wait on it or read it without end.
+    {
+        qevmodel::InputFile file;
+        if (!file.Open(path, error)) {
+            error = "cannot read " + path + ": " + error;
+            return false;
+        }
+        facts.size = file.Size();
     }
-    if (!S_ISREG(info.st_mode)) {
-        error = "cannot read " + path + ": not a file";
-        return false;
-    }
-    facts.size = static_cast<uint64_t>(info.st_size);
 
     auto model = std::make_shared<msModel>();
     facts.model = model;
