@@ -42,8 +42,21 @@ FILE* StreamOn(int descriptor) {
 
 }  // namespace
 
-// Links are left to the system: Windows saves through them itself.
-char* ResolveTarget(const char* path) { return CopyOf(path, strlen(path)); }
+// Links are left to the system: Windows saves through them itself. The path
+// is made whole (drive and folders): ReplaceFileA under Wine takes the folder
+// of the file it replaces from its path and fails on a bare relative name.
+char* ResolveTarget(const char* path) {
+    const DWORD size = GetFullPathNameA(path, 0, nullptr, nullptr);
+    if (size == 0) return CopyOf(path, strlen(path));
+    char* full = static_cast<char*>(malloc(size));
+    if (!full) return nullptr;
+    const DWORD length = GetFullPathNameA(path, size, full, nullptr);
+    if (length == 0 || length >= size) {
+        free(full);
+        return CopyOf(path, strlen(path));
+    }
+    return full;
+}
 
 TargetKind InspectTarget(const char* target) {
     const DWORD attributes = GetFileAttributesA(target);
