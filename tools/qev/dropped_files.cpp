@@ -10,6 +10,7 @@
 #include "model.h"
 #include "model_files.h"
 #include "output_file.h"
+#include "path_parts.h"
 
 namespace {
 
@@ -49,7 +50,9 @@ bool ConvertOneDropped(const std::string& input) {
         fprintf(stderr, "qev: %s: not converted: %s\n", input.c_str(), error.c_str());
         return false;
     }
-    std::string line = input + " -> " + output;
+    // The result is beside the input: its name alone says where.
+    const size_t slash = LastPathSeparator(output);
+    std::string line = input + " -> " + (slash == std::string::npos ? output : output.substr(slash + 1));
     if (!warnings.empty()) {
         line += warnings.size() == 1 ? " (1 warning: " : " (" + std::to_string(warnings.size()) + " warnings: ";
         for (size_t i = 0; i < warnings.size(); ++i) line += (i ? "; " : "") + warnings[i];
@@ -62,10 +65,16 @@ bool ConvertOneDropped(const std::string& input) {
 }  // namespace
 
 bool AreDroppedFiles(const Arguments& args) {
-    return !args.empty() && !args[0].empty() && args[0][0] != '-' && PathTaken(args[0]) && !IsFolder(args[0]);
+    if (args.empty()) return ConsoleOpenedForQevAlone();
+    return !args[0].empty() && args[0][0] != '-' && PathTaken(args[0]) && !IsFolder(args[0]);
 }
 
 int ConvertDroppedFiles(const Arguments& args) {
+    if (args.empty()) {
+        printf("qev converts QEV model files to glTF 2.0 and back.\n"
+               "Drop .qev, .glb or .gltf files on qev to convert each beside itself, or run it\n"
+               "from a command prompt: qev --help lists every command.\n");
+    }
     bool allConverted = true;
     for (const std::string& input : args) {
         allConverted = ConvertOneDropped(input) && allConverted;

@@ -7,12 +7,13 @@
 #include "qev_commands.h"
 
 // True when args (all after the program's name) are files to convert: the
-// first is no option and names an existing file.
+// first is no option and names an existing file. Also when there are none
+// and qev has a console window of its own: it was opened from Explorer.
 bool AreDroppedFiles(const Arguments& args);
 
 // Converts each file, one line per file; 0 when all were converted, else 1.
-// In a console window opened for qev alone, waits for Enter before ending,
-// so that the window stays open to be read.
+// With no file, says how qev is used. In a console window opened for qev
+// alone, waits for Enter before ending, so that the window can be read.
 int ConvertDroppedFiles(const Arguments& args);
 
 #endif
