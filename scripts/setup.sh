@@ -36,6 +36,9 @@ fi
 # compiler; qevhost.exe uses the header-only JSON library.
 [ $want_windows = 1 ] && packages+=(cmake g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest nlohmann-json3-dev
                                     qemu-user wine wine32:i386)
+# qev.exe: the 64-bit cross compiler (tinygltf compiled from Debian's header),
+# 64-bit Wine to run it; python3 lists the release's zip archive.
+[ $want_windows = 1 ] && packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libtinygltf-dev wine64 python3)
 
 need_arch=0
 if [ $want_windows = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
