@@ -48,7 +48,7 @@ class BinaryBuilder {
 }
 
 // model: { blocks: [{ name, min, max, bind(vertex, position) -> [joints4, weights4], geostates: [[tri...]] }],
-//          bones: [{ name, position }] }
+//          bones: [{ name, position }], moreJson: top-level members added as they are }
 export function makeGlb(model) {
   const bin = new BinaryBuilder();
   const gltf = { asset: { version: '2.0', generator: 'viewer test fixture' }, meshes: [], nodes: [],
@@ -102,6 +102,7 @@ export function makeGlb(model) {
   gltf.accessors = bin.json.accessors;
   gltf.bufferViews = bin.json.bufferViews;
   gltf.buffers = [{ byteLength: bin.length }];
+  Object.assign(gltf, model.moreJson || {});
 
   let json = Buffer.from(JSON.stringify(gltf));
   json = Buffer.concat([json, Buffer.alloc((4 - (json.length % 4)) % 4, 0x20)]);

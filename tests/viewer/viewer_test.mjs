@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -216,4 +217,62 @@ test('qev preview of the example model and of a damaged file, in one call', asyn
     assert.ok(counts.model > counts.total * 0.01, `${name}: model pixels ${counts.model}`);
   }
   await page.close();
+});
+
+// A file from a stranger may name images on the network; neither the page qev
+// view writes nor the browser qev preview runs may ask for them (or for
+// anything but the page itself). A local server counts what would reach it.
+test('neither the page nor qev preview makes any request, whatever the file names', async () => {
+  const hits = [];
+  const server = http.createServer((request, response) => { hits.push(request.url); response.end(); });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const image = `http://127.0.0.1:${server.address().port}/leak.png`;
+  const looks = {
+    images: [{ uri: image }, { uri: 'http://example.invalid/leak.png' }],
+    textures: [{ source: 0 }, { source: 1 }],
+    materials: [{ pbrMetallicRoughness: { baseColorTexture: { index: 0 } } }],
+  };
+  const glb = path.join(work, 'network.glb');
+  fs.writeFileSync(glb, makeGlb({ ...twoBlockModel(), moreJson: looks }));
+  const triangle = Buffer.from(new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]).buffer);
+  const gltf = path.join(work, 'network-text.gltf');
+  fs.writeFileSync(gltf, JSON.stringify({
+    asset: { version: '2.0' }, scenes: [{ nodes: [0] }], nodes: [{ mesh: 0 }],
+    meshes: [{ primitives: [{ attributes: { POSITION: 0 }, material: 0 }] }],
+    accessors: [{ bufferView: 0, componentType: 5126, count: 3, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 0] }],
+    bufferViews: [{ buffer: 0, byteLength: 36 }],
+    buffers: [{ uri: `data:application/octet-stream;base64,${triangle.toString('base64')}`, byteLength: 36 }],
+    ...looks,
+  }));
+  try {
+    for (const input of [glb, gltf]) {
+      const file = viewPage(input);
+      assert.ok(!fs.readFileSync(file, 'utf8').includes('leak.png'), `${input}: the page names the image`);
+      const page = await browser.newPage();
+      await page.setRequestInterception(true);
+      const requests = [];
+      page.on('request', (request) => {
+        const url = request.url();
+        if (url === `file://${file}` || url.startsWith('data:') || url.startsWith('blob:')) {
+          request.continue();
+        } else {
+          requests.push(url);
+          request.abort();
+        }
+      });
+      await page.goto(`file://${file}`);
+      await page.waitForFunction(() => window.qevDrawn, { timeout: 120000 });
+      assert.equal(await page.evaluate(() => window.qevDrawn), 'ok');
+      assert.deepEqual(requests, [], input);
+      await page.close();
+    }
+    const out = path.join(work, 'network-pictures');
+    fs.mkdirSync(out);
+    const run = qevRun('preview', glb, gltf, '--out-dir', out, '--size', '160x120');
+    assert.equal(run.status, 0, run.stderr);
+    assert.deepEqual(fs.readdirSync(out).sort(), ['network-text.png', 'network.png']);
+  } finally {
+    server.close();
+  }
+  assert.deepEqual(hits, []);
 });

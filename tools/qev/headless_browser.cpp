@@ -27,7 +27,11 @@ bool HeadlessBrowser::Start(const std::string& program, std::string& error) {
         "--no-first-run", "--no-default-browser-check", "--disable-extensions", "--disable-sync",
         "--disable-background-networking", "--hide-scrollbars", "--mute-audio",
         // No GPU here: WebGL runs on SwiftShader, Chromium's software renderer.
-        "--use-angle=swiftshader", "--enable-unsafe-swiftshader"};
+        "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+        // No network: every request goes to a proxy on the discard port, which
+        // refuses it, loopback included; no name is resolved. The page's own
+        // Content-Security-Policy refuses the same.
+        "--proxy-server=127.0.0.1:9", "--proxy-bypass-list=<-loopback>", "--host-resolver-rules=MAP * ~NOTFOUND"};
     for (const std::string& arg : PlatformBrowserArguments()) args.push_back(arg);
     args.push_back("about:blank");
     if (!process_.Start(program, args, error)) return false;
