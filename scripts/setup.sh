@@ -17,6 +17,8 @@ done
 packages=()
 # Everything builds with the native toolchain first (the demo, the native tests).
 packages+=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3)
+# qev and qevhost read their command lines with CLI11 (header-only).
+packages+=(libcli11-dev)
 # qev convert reads and writes glTF with tinygltf; its tests run the Khronos
 # validator, an npm package, under Node.js. The qev viewer is bundled with npm
 # packages at build time; its browser test and qev preview run Debian's
@@ -33,7 +35,7 @@ if [ $want_native = 1 ] && ! { command -v node && command -v npm; } >/dev/null 2
 fi
 [ $want_fuzz = 1 ] && packages+=(clang libclang-rt-14-dev)
 # The Windows test program builds GoogleTest from its sources with the cross
-# compiler; qevhost.exe uses the header-only JSON library.
+# compiler; qevhost.exe uses the header-only JSON and CLI11 libraries.
 [ $want_windows = 1 ] && packages+=(cmake g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest nlohmann-json3-dev
                                     qemu-user wine wine32:i386)
 # qev.exe: the 64-bit cross compiler (tinygltf compiled from Debian's header),

@@ -98,7 +98,7 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndWriteNothing) {
         {{"convert", "a.qev", "b.glb", "--out-dir", "d"}, "qev: convert: --out-dir goes with --to\n"},
         {{"convert", "a.qev", "--to", "glb", "--out-dir", folder.File("none")},
          "qev: convert: --out-dir " + folder.File("none") + ": not a folder\n"},
-        {{"convert", "a.qev", "b.glb", "--fast"}, "qev: convert: unknown option '--fast'\n"},
+        {{"convert", "a.qev", "b.glb", "--fast"}, "qev: convert: unknown option '--fast' (qev help convert)\n"},
     };
     for (const auto& c : cases) {
         std::string errors;

@@ -2,7 +2,7 @@
 //
 //   qev convert IN OUT                                   formats by extension
 //   qev convert IN... --to glb|gltf|qev|json [--out-dir DIR]
-//   options: --scale S   --flip-v   --bind-pose (glTF in: a posed skeleton's bind pose)
+//   options: see DefineConvertOptions
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "command_line.h"
 #include "file_identity.h"
 #include "model_adjust.h"
 #include "model_files.h"
@@ -17,6 +18,26 @@
 #include "qev_commands.h"
 
 namespace {
+
+// What the command line gives, as text; ParseRequest makes a request of it.
+struct ConvertOptions {
+    std::vector<std::string> paths;
+    std::string to;
+    std::string outDir;
+    std::string scale;
+    bool flipV = false;
+    bool bindPose = false;
+};
+
+// The command line of convert: one line per option.
+void DefineConvertOptions(qevcli::CommandLine& line, ConvertOptions& options) {
+    line.Value("--to", "FMT", options.to, "convert each IN to FMT: glb, gltf, qev or json");
+    line.Value("--out-dir", "DIR", options.outDir, "with --to: write into DIR instead of beside each IN");
+    line.Value("--scale", "S", options.scale, "multiply positions and bone positions by S");
+    line.Flag("--flip-v", options.flipV, "flip texture coordinates vertically (v becomes 1 - v)");
+    line.Flag("--bind-pose", options.bindPose, "glTF in: a posed skeleton's meshes and bones in their bind pose");
+    line.Operands(options.paths);
+}
 
 struct ConvertRequest {
     std::vector<std::string> inputs;
@@ -27,55 +48,34 @@ struct ConvertRequest {
 };
 
 // Returns an empty string, or what is wrong with the command line.
-std::string ParseRequest(const Arguments& args, ConvertRequest& request) {
-    std::vector<std::string> paths;
-    bool haveTo = false, haveOutDir = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        if (arg == "--to") {
-            std::string format;
-            if (!value(format)) return "--to needs a format (glb, gltf, qev, json)";
-            request.to = FormatOfExtension(format);
-            if (request.to == ModelFormat::Unknown) return "--to " + format + ": not one of glb, gltf, qev, json";
-            haveTo = true;
-        } else if (arg == "--out-dir") {
-            if (!value(request.outDir)) return "--out-dir needs a folder";
-            haveOutDir = true;
-        } else if (arg == "--scale") {
-            std::string text;
-            if (!value(text)) return "--scale needs a number";
-            char* end = nullptr;
-            const double scale = strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !std::isfinite(scale) || scale == 0)
-                return "--scale " + text + ": not a finite non-zero number";
-            request.options.scale = scale;
-        } else if (arg == "--flip-v") {
-            request.options.flipV = true;
-        } else if (arg == "--bind-pose") {
-            request.options.bindPose = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + arg + "'";
-        } else {
-            paths.push_back(arg);
-        }
-    }
-    if (haveOutDir && !haveTo) return "--out-dir goes with --to";
+std::string ParseRequest(const ConvertOptions& given, ConvertRequest& request) {
+    const bool haveTo = !given.to.empty();
     if (haveTo) {
-        if (paths.empty()) return "no input files";
-        request.inputs = paths;
+        request.to = FormatOfExtension(given.to);
+        if (request.to == ModelFormat::Unknown) return "--to " + given.to + ": not one of glb, gltf, qev, json";
+    }
+    request.outDir = given.outDir;
+    if (!given.scale.empty()) {
+        char* end = nullptr;
+        const double scale = strtod(given.scale.c_str(), &end);
+        if (*end != '\0' || !std::isfinite(scale) || scale == 0)
+            return "--scale " + given.scale + ": not a finite non-zero number";
+        request.options.scale = scale;
+    }
+    request.options.flipV = given.flipV;
+    request.options.bindPose = given.bindPose;
+    if (!given.outDir.empty() && !haveTo) return "--out-dir goes with --to";
+    if (haveTo) {
+        if (given.paths.empty()) return "no input files";
+        request.inputs = given.paths;
         return "";
     }
-    if (paths.size() != 2) return "give IN OUT, or IN... --to FORMAT";
-    if (FormatOfPath(paths[1]) == ModelFormat::Unknown)
-        return paths[1] + ": the extension must be .qev, .json, .glb or .gltf";
-    request.inputs = {paths[0]};
-    request.output = paths[1];
-    request.to = FormatOfPath(paths[1]);
+    if (given.paths.size() != 2) return "give IN OUT, or IN... --to FORMAT";
+    if (FormatOfPath(given.paths[1]) == ModelFormat::Unknown)
+        return given.paths[1] + ": the extension must be .qev, .json, .glb or .gltf";
+    request.inputs = {given.paths[0]};
+    request.output = given.paths[1];
+    request.to = FormatOfPath(given.paths[1]);
     return "";
 }
 
@@ -118,13 +118,21 @@ bool ConvertOne(const std::string& input, const std::string& output, const Conve
 }  // namespace
 
 int RunConvertCommand(const Arguments& args) {
+    ConvertOptions given;
+    qevcli::CommandLine line("qev", "convert", {"[OPTIONS] IN OUT", "[OPTIONS] IN... --to FMT [--out-dir DIR]"},
+                             "Converts models between QEV, glTF 2.0 (.glb, .gltf) and qevhost's model JSON.\n"
+                             "IN OUT takes both formats from the extensions; with --to, each IN becomes\n"
+                             "a file of the same name in FMT, beside it or in DIR.");
+    DefineConvertOptions(line, given);
+    const int parsed = line.Parse(args);
+    if (parsed != qevcli::kRun) return parsed;
     ConvertRequest request;
-    const std::string problem = ParseRequest(args, request);
-    if (!problem.empty()) return UsageError("convert: " + problem);
+    const std::string problem = ParseRequest(given, request);
+    if (!problem.empty()) return line.UsageError(problem);
     if (!request.outDir.empty()) {
         struct stat st;
         if (stat(request.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return UsageError("convert: --out-dir " + request.outDir + ": not a folder");
+            return line.UsageError("--out-dir " + request.outDir + ": not a folder");
     }
     bool allConverted = true;
     for (const std::string& input : request.inputs) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "command_line.h"
 #include "file_facts.h"
 #include "file_reports.h"
 #include "json_stream.h"
@@ -14,25 +15,24 @@ struct FileOptions {
     bool strict = false;
 };
 
-// Options may stand anywhere; "--" ends them, so a file may start with "-".
-bool ParseFileOptions(FileCommand command, const Arguments& args, FileOptions& options, std::string& error) {
-    bool optionsEnded = false;
-    for (const std::string& arg : args) {
-        if (optionsEnded || arg.empty() || arg[0] != '-') options.files.push_back(arg);
-        else if (arg == "--") optionsEnded = true;
-        else if (arg == "--json") options.json = true;
-        else if (arg == "--strict" && command == FileCommand::kCheck) options.strict = true;
-        else {
-            error = "unknown option '" + arg + "' for " + (command == FileCommand::kInfo ? "info" : "check");
-            return false;
-        }
-    }
-    if (options.files.empty()) {
-        error = std::string("no file given (qev ") + (command == FileCommand::kInfo ? "info" : "check") +
-                " FILE.qev...)";
-        return false;
-    }
-    return true;
+// The command line of info and check: one line per option.
+void DefineFileOptions(FileCommand command, qevcli::CommandLine& line, FileOptions& options) {
+    line.Flag("--json", options.json, "one JSON document for all files instead of text");
+    if (command == FileCommand::kCheck) line.Flag("--strict", options.strict, "warnings fail the check too (status 1)");
+    line.Operands(options.files);
+}
+
+qevcli::CommandLine MakeCommandLine(FileCommand command) {
+    if (command == FileCommand::kInfo)
+        return qevcli::CommandLine(
+            "qev", "info", {"[OPTIONS] FILE..."},
+            "Describes each file: its size and version, each mesh block with its vertices,\n"
+            "triangles and geostates, the bones, and check's verdict in one line.");
+    return qevcli::CommandLine(
+        "qev", "check", {"[OPTIONS] FILE..."},
+        "Checks each file and lists every problem with its place in the file.\n"
+        "Status 0: all sound; 1: a file has errors (or warnings, with --strict);\n"
+        "2: a file cannot be read.");
 }
 
 }  // namespace
@@ -42,8 +42,11 @@ bool ParseFileOptions(FileCommand command, const Arguments& args, FileOptions& o
 // (or warnings, with --strict).
 int RunFileCommand(FileCommand command, const Arguments& args) {
     FileOptions options;
-    std::string error;
-    if (!ParseFileOptions(command, args, options, error)) return UsageError(error);
+    qevcli::CommandLine line = MakeCommandLine(command);
+    DefineFileOptions(command, line, options);
+    const int parsed = line.Parse(args);
+    if (parsed != qevcli::kRun) return parsed;
+    if (options.files.empty()) return line.UsageError("no file given");
 
     qevmodel::JsonStream stream(stdout);
     if (options.json) {
@@ -53,6 +56,7 @@ int RunFileCommand(FileCommand command, const Arguments& args) {
     int status = 0;
     for (const std::string& path : options.files) {
         FileFacts facts;
+        std::string error;
         if (!ReadFileFacts(path, facts, error)) {
             std::fflush(stdout);
             std::fprintf(stderr, "qev: %s\n", error.c_str());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "command_line.h"
 #include "headless_browser.h"
 #include "output_file.h"
 #include "path_parts.h"
@@ -41,32 +42,40 @@ struct ScratchPage {
     ~ScratchPage() { RemoveScratchFolder(folder); }
 };
 
+struct PreviewOptions {
+    std::vector<std::string> files;
+    std::string output;
+    std::string outDir;
+    std::string size;
+};
+
+// The command line of preview: one line per option.
+void DefinePreviewOptions(qevcli::CommandLine& line, PreviewOptions& options) {
+    line.Value("-o", "OUT.png", options.output, "the picture's file (one FILE only; default: FILE's name with .png)");
+    line.Value("--out-dir", "DIR", options.outDir, "write the pictures into DIR");
+    line.Value("--size", "WxH", options.size, "the picture's size in pixels, each side 1 to 8192 (default 800x600)");
+    line.Operands(options.files);
+}
+
 }  // namespace
 
 int RunPreviewCommand(const Arguments& args) {
-    std::vector<std::string> inputs;
-    std::string output, outDir;
+    PreviewOptions options;
+    qevcli::CommandLine line("qev", "preview", {"[OPTIONS] FILE..."},
+                             "Takes a PNG picture of each model (QEV, .glb or .gltf) from the viewer's\n"
+                             "three-quarter view, with a headless Chromium.");
+    DefinePreviewOptions(line, options);
+    const int parsed = line.Parse(args);
+    if (parsed != qevcli::kRun) return parsed;
+    const std::vector<std::string>& inputs = options.files;
+    const std::string& output = options.output;
+    const std::string& outDir = options.outDir;
     int width = 800, height = 600;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "-o" || arg == "--out-dir" || arg == "--size") {
-            if (!hasValue) return UsageError("preview: " + arg + " needs a value");
-            const std::string& value = args[++i];
-            if (arg == "-o") output = value;
-            else if (arg == "--out-dir") outDir = value;
-            else if (!ParseSize(value, width, height))
-                return UsageError("preview: --size wants WIDTHxHEIGHT, each 1 to 8192 (e.g. 800x600), not '" +
-                                  value + "'");
-        } else if (!arg.empty() && arg[0] == '-') {
-            return UsageError("preview: unknown option '" + arg + "'");
-        } else {
-            inputs.push_back(arg);
-        }
-    }
-    if (inputs.empty()) return UsageError("preview: no file (qev preview FILE... [-o OUT.png | --out-dir DIR])");
-    if (!output.empty() && !outDir.empty()) return UsageError("preview: -o and --out-dir do not go together");
-    if (!output.empty() && inputs.size() > 1) return UsageError("preview: -o takes one file; use --out-dir for several");
+    if (!options.size.empty() && !ParseSize(options.size, width, height))
+        return line.UsageError("--size wants WIDTHxHEIGHT, each 1 to 8192 (e.g. 800x600), not '" + options.size + "'");
+    if (inputs.empty()) return line.UsageError("no file given");
+    if (!output.empty() && !outDir.empty()) return line.UsageError("-o and --out-dir do not go together");
+    if (!output.empty() && inputs.size() > 1) return line.UsageError("-o takes one file; use --out-dir for several");
     if (!ViewerPageAvailable()) return UsageError(ViewerMissingMessage());
     const std::string browserProgram = FindBrowser();
     if (browserProgram.empty()) return UsageError(MissingBrowserMessage());

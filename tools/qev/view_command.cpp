@@ -2,26 +2,39 @@
 // and the viewer, which works offline from disk.
 #include <cstdio>
 
+#include "command_line.h"
 #include "output_file.h"
 #include "qev_commands.h"
 #include "view_source.h"
 #include "viewer_page.h"
 
+namespace {
+
+struct ViewOptions {
+    std::vector<std::string> files;
+    std::string output;
+};
+
+// The command line of view: one line per option.
+void DefineViewOptions(qevcli::CommandLine& line, ViewOptions& options) {
+    line.Value("-o", "PAGE.html", options.output, "write the page to PAGE.html (default: FILE's name with .html)");
+    line.Operands(options.files);
+}
+
+}  // namespace
+
 int RunViewCommand(const Arguments& args) {
-    std::string input, output;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o") {
-            if (i + 1 == args.size()) return UsageError("view: -o needs a file name");
-            output = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return UsageError("view: unknown option '" + args[i] + "'");
-        } else if (input.empty()) {
-            input = args[i];
-        } else {
-            return UsageError("view: one file at a time (qev view FILE [-o PAGE.html])");
-        }
-    }
-    if (input.empty()) return UsageError("view: no file (qev view FILE.qev|.glb|.gltf [-o PAGE.html])");
+    ViewOptions options;
+    qevcli::CommandLine line("qev", "view", {"[-o PAGE.html] FILE"},
+                             "Writes one HTML page holding the model (QEV, .glb or .gltf) and the viewer;\n"
+                             "the page works offline, straight from disk.");
+    DefineViewOptions(line, options);
+    const int parsed = line.Parse(args);
+    if (parsed != qevcli::kRun) return parsed;
+    if (options.files.empty()) return line.UsageError("no file given");
+    if (options.files.size() > 1) return line.UsageError("one file at a time");
+    const std::string& input = options.files[0];
+    std::string output = options.output;
     if (!ViewerPageAvailable()) return UsageError(ViewerMissingMessage());
     if (output.empty()) output = ReplaceExtension(input, ".html");
 

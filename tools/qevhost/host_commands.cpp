@@ -144,14 +144,9 @@ HostOutcome RunHost(const HostOptions& options) {
         return RunInfo();
     case Command::Import:
     case Command::Export:
-        return RunPlugInCommand(options);
-    case Command::Help:
         break;
     }
-    HostOutcome outcome;
-    outcome.exitStatus = kExecuteSucceeded;
-    outcome.report = kUsage;
-    return outcome;
+    return RunPlugInCommand(options);
 }
 
 }  // namespace qevhost

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "command_line.h"
+#include "host_command_line.h"
 
 namespace qevhost {
 
@@ -13,7 +13,7 @@ enum ExitStatus { kExecuteSucceeded = 0, kExecuteFailed = 1, kHostError = 2 };
 
 struct HostOutcome {
     int exitStatus = kHostError;
-    std::string report;  // the JSON report of info or help; a plug-in's run writes its own to stdout
+    std::string report;  // the JSON report of info; a plug-in's run writes its own to stdout
     std::string error;   // one line, for kHostError
 };
 
