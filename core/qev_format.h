@@ -25,6 +25,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "little_endian.h"
+
 namespace qev {
 
 const int32_t kWrittenVersion = 4;
@@ -62,43 +64,6 @@ inline bool HasMeshName(int32_t version) { return version >= 4; }
 
 inline size_t VertexRecordSize(int32_t version) {
     return HasTagVal(version) ? kVertexRecordSize : kVertexRecordSizeVersion1;
-}
-
-// Little-endian encoding into and out of byte buffers.
-inline void PutU16(unsigned char* p, uint16_t v) {
-    p[0] = (unsigned char)(v & 0xFFu);
-    p[1] = (unsigned char)(v >> 8);
-}
-inline void PutU32(unsigned char* p, uint32_t v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // On a little-endian machine the file's bytes are the value's own: one
-    // copy. The compiler merges the shifted byte stores of neighbouring fields
-    // badly, and on a large export they cost more than the rest of the encoding.
-    memcpy(p, &v, sizeof(v));
-#else
-    p[0] = (unsigned char)(v & 0xFFu);
-    p[1] = (unsigned char)((v >> 8) & 0xFFu);
-    p[2] = (unsigned char)((v >> 16) & 0xFFu);
-    p[3] = (unsigned char)(v >> 24);
-#endif
-}
-inline void PutI32(unsigned char* p, int32_t v) { PutU32(p, (uint32_t)v); }
-inline void PutF32(unsigned char* p, float v) {
-    uint32_t bits;
-    memcpy(&bits, &v, sizeof(bits));
-    PutU32(p, bits);
-}
-
-inline uint16_t GetU16(const unsigned char* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-inline uint32_t GetU32(const unsigned char* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-inline int32_t GetI32(const unsigned char* p) { return (int32_t)GetU32(p); }
-inline float GetF32(const unsigned char* p) {
-    uint32_t bits = GetU32(p);
-    float v;
-    memcpy(&v, &bits, sizeof(v));
-    return v;
 }
 
 }  // namespace qev
