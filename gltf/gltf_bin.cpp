@@ -1,25 +1,24 @@
-// The buffer's bytes, made column by column from the layout's plans and handed
+// The buffer's bytes, made view by view from the layout's plans and handed
 // on through one cache-sized piece of memory.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "gltf_document.h"
-#include "gltf_layout_parts.h"
+#include "gltf_layout.h"
+#include "little_endian.h"
 
 namespace gltfqev {
 namespace {
 
-template <typename T>
-inline void Put(unsigned char*& at, T value) {
-    memcpy(at, &value, sizeof(T));
-    at += sizeof(T);
-}
+// Little-endian values written one after another.
+inline void Put16(unsigned char*& at, uint16_t value) { qev::PutU16(at, value), at += 2; }
+inline void Put32(unsigned char*& at, uint32_t value) { qev::PutU32(at, value), at += 4; }
+inline void PutFloat(unsigned char*& at, float value) { qev::PutF32(at, value), at += 4; }
 
 // Gathers small records into one piece and hands it on when full.
 class PieceWriter {
 public:
-    explicit PieceWriter(BinSink& sink) : sink_(sink), piece_(kPieceSize) {}
+    explicit PieceWriter(ByteSink& sink) : sink_(sink), piece_(kPieceSize) {}
 
     // Room for size bytes (no more than a piece), written by the caller.
     unsigned char* Room(size_t size) {
@@ -48,7 +47,7 @@ public:
 
 private:
     static constexpr size_t kPieceSize = 64 * 1024;
-    BinSink& sink_;
+    ByteSink& sink_;
     std::vector<unsigned char> piece_;
     size_t used_ = 0;
 };
@@ -69,7 +68,7 @@ public:
         switch (column) {
         case BinColumn::Indices16:
             ForEach<2>(plan_->corners.indices,
-                       [](uint32_t index, unsigned char* at) { Put<uint16_t>(at, (uint16_t)index); });
+                       [](uint32_t index, unsigned char* at) { Put16(at, (uint16_t)index); });
             break;
         case BinColumn::Indices32:
             out_.Append(reinterpret_cast<const unsigned char*>(plan_->corners.indices.data()),
@@ -79,7 +78,7 @@ public:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
                 float shown[3];
                 ShownPosition(vertex, scale, shown);
-                for (int k = 0; k < 3; ++k) Put<float>(at, shown[k]);
+                for (int k = 0; k < 3; ++k) PutFloat(at, shown[k]);
             });
             break;
         case BinColumn::Normal:
@@ -87,7 +86,7 @@ public:
                 float n[3], unit[3];
                 memcpy(n, value.normal, sizeof(n));
                 UnitNormal(n, unit);
-                for (int k = 0; k < 3; ++k) Put<float>(at, unit[k]);
+                for (int k = 0; k < 3; ++k) PutFloat(at, unit[k]);
             });
             break;
         case BinColumn::TexCoord:
@@ -95,7 +94,7 @@ public:
                 float uv[2];
                 TexCoordAsWritten(value.uv, options_.flipV, uv);
                 const bool finite = std::isfinite(uv[0]) && std::isfinite(uv[1]);
-                for (int k = 0; k < 2; ++k) Put<float>(at, finite ? uv[k] : 0.0f);
+                for (int k = 0; k < 2; ++k) PutFloat(at, finite ? uv[k] : 0.0f);
             });
             break;
         case BinColumn::QevVertex:
@@ -104,50 +103,49 @@ public:
             break;
         case BinColumn::ExactPosition:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, FloatBits(ScaledCoordinate(vertex.position[k], scale)));
+                for (int k = 0; k < 3; ++k) Put32(at, FloatBits(ScaledCoordinate(vertex.position[k], scale)));
             });
             break;
         case BinColumn::ExactNormal:
             ForEachValue<12>([&](const CornerValues& value, unsigned char* at) {
-                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, value.normal[k]);
+                for (int k = 0; k < 3; ++k) Put32(at, value.normal[k]);
             });
             break;
         case BinColumn::ExactTexCoord:
             ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
                 float uv[2];
                 TexCoordAsWritten(value.uv, options_.flipV, uv);
-                for (int k = 0; k < 2; ++k) Put<uint32_t>(at, FloatBits(uv[k]));
+                for (int k = 0; k < 2; ++k) Put32(at, FloatBits(uv[k]));
             });
             break;
         case BinColumn::Joints:
             PerVertex<8>([&](const msVertex&, size_t v, unsigned char* at) {
-                for (int k = 0; k < 4; ++k) Put<uint16_t>(at, (*plan_->influences)[v].joints[k]);
+                for (int k = 0; k < 4; ++k) Put16(at, (*plan_->influences)[v].joints[k]);
             });
             break;
         case BinColumn::Weights:
             PerVertex<16>([&](const msVertex&, size_t v, unsigned char* at) {
-                for (int k = 0; k < 4; ++k) Put<float>(at, (*plan_->influences)[v].weights[k]);
+                for (int k = 0; k < 4; ++k) PutFloat(at, (*plan_->influences)[v].weights[k]);
             });
             break;
         case BinColumn::Bones:
             PerVertex<16>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                Put<uint32_t>(at, (uint32_t)vertex.boneIndex);
-                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, (uint32_t)vertex.ex.boneIndices[k]);
+                Put32(at, (uint32_t)vertex.boneIndex);
+                for (int k = 0; k < 3; ++k) Put32(at, (uint32_t)vertex.ex.boneIndices[k]);
             });
             break;
         case BinColumn::Percentages:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                for (int k = 0; k < 3; ++k) Put<uint32_t>(at, (uint32_t)vertex.ex.boneWeights[k]);
+                for (int k = 0; k < 3; ++k) Put32(at, (uint32_t)vertex.ex.boneWeights[k]);
             });
             break;
         case BinColumn::Extra:
             PerVertex<8>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                for (int k = 0; k < 2; ++k) Put<uint32_t>(at, vertex.ex.extra[k]);
+                for (int k = 0; k < 2; ++k) Put32(at, vertex.ex.extra[k]);
             });
             break;
-        case BinColumn::Padding:
-        case BinColumn::Literal:
-            break;  // not a mesh's
+        case BinColumn::InverseBinds:
+            break;  // not a mesh's  // not a mesh's
         }
     }
 
@@ -194,25 +192,25 @@ private:
 
 }  // namespace
 
-void GltfLayout::WriteBin(BinSink& sink) const {
+void GltfLayout::WriteBin(ByteSink& sink) const {
     PieceWriter out(sink);
-    ColumnWriter columns(parts_->options, out);
-    for (const BinSegment& segment : parts_->segments) {
-        switch (segment.column) {
-        case BinColumn::Padding:
-            out.Zeros(segment.length);
-            break;
-        case BinColumn::Literal: {
-            const std::vector<unsigned char>& bytes = parts_->literals[segment.source];
-            out.Append(bytes.data(), bytes.size());
-            break;
+    ColumnWriter columns(options_, out);
+    size_t written = 0;
+    auto pad = [&] {
+        out.Zeros((4 - written % 4) % 4);
+        written += (4 - written % 4) % 4;
+    };
+    ForEachView([&](const ViewPlan& view, const MeshPlan* plan) {
+        pad();
+        written += view.length;
+        if (!plan) {
+            out.Append(inverseBinds_.data(), inverseBinds_.size());
+            return;
         }
-        default:
-            columns.Use(parts_->plans[segment.source]);
-            columns.Write(segment.column);
-            break;
-        }
-    }
+        columns.Use(*plan);
+        columns.Write(view.column);
+    });
+    pad();
     out.Flush();
 }
 

@@ -13,15 +13,12 @@
 #include "gltf_options.h"
 #include "model.h"
 
-// The binary form (.glb), in memory. False with a one-line reason on failure.
+// The binary form (.glb), made once in memory. False with a one-line reason on failure.
 bool ModelToGlb(const msModel& model, const GltfOptions& options, std::vector<unsigned char>& glb,
                 std::string& error);
 
-// The text form (.gltf), its buffer embedded as a base64 data URI.
-bool ModelToGltfText(const msModel& model, const GltfOptions& options, std::string& gltf, std::string& error);
-
-// Either form straight into a stream (a file being written), without a copy
-// of the whole file in memory.
+// Either form (the .gltf with its buffer as a base64 data URI) straight into
+// a stream (a file being written), without a copy of the file in memory.
 bool WriteModelAsGltf(const msModel& model, const GltfOptions& options, bool binary, std::ostream& out,
                       std::string& error);
 
