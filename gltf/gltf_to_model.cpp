@@ -14,6 +14,7 @@
 #include "model_adjust.h"
 #include "model_json.h"
 #include "name_text.h"
+#include "own_marks.h"
 #include "path_parts.h"
 #include "read_context.h"
 #include "vertex_influences.h"
@@ -95,13 +96,18 @@ public:
         CheckRequiredExtensions();
         LinkNodes();
         ChooseShownNodes();
+        std::string mismatch;
+        own_ = OwnMarksHold(context_, shown_, mismatch);
+        if (!mismatch.empty())
+            context_.warnings.push_back("qev's marks in this file no longer match it (" + mismatch +
+                                        "): read as a file from another tool");
         ReadSkins();
         for (size_t n = 0; n < document_.nodes.size(); ++n) {
             const tinygltf::Node& node = document_.nodes[n];
             if (node.mesh < 0 || !shown_[n]) continue;
             if ((size_t)node.mesh >= document_.meshes.size())
                 Fail("/nodes/" + std::to_string(n) + "/mesh", "mesh " + std::to_string(node.mesh) + " does not exist");
-            if (ReadOwnMesh((int)n)) continue;
+            if (own_ && ReadOwnMesh((int)n)) continue;
             if (shown_[n] == kGeostateScene) {
                 ++geostatesLeftOut_;
                 continue;
@@ -286,7 +292,7 @@ private:
             }
 
             // qev's own skin: joint 0 is its root, the others are the model's bones in order.
-            const bool own = !skin.joints.empty() && IsQevRoot(document_.nodes[skin.joints[0]]);
+            const bool own = own_ && !skin.joints.empty() && IsQevRoot(document_.nodes[skin.joints[0]]);
             for (size_t j = 0; j < skin.joints.size(); ++j) {
                 const int nodeIndex = skin.joints[j];
                 const tinygltf::Node& node = document_.nodes[nodeIndex];
@@ -570,6 +576,7 @@ private:
     const tinygltf::Model& document_;
     std::vector<char> shown_;  // per node: kNotShown, kShownScene or kGeostateScene
     int geostateScene_ = -1;
+    bool own_ = false;  // a file qev wrote whose marks all match it
     size_t geostatesLeftOut_ = 0;
 };
 
@@ -585,6 +592,9 @@ std::string OneLine(std::string text) {
 }
 
 }  // namespace
+
+tinygltf::Value QevMarks(const tinygltf::Value& extras) { return QevExtras(extras); }
+std::string MarkKind(const tinygltf::Value& extras) { return ExtrasKind(extras); }
 
 std::string ReadContext::Latin1Name(const std::string& utf8) {
     std::string bytes;

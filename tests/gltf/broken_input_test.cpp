@@ -119,18 +119,6 @@ const std::vector<BrokenCase> kCases = {
          });
      },
      "/extensionsRequired/0: KHR_draco_mesh_compression is required, and qev cannot read it"},
-    {"qev mesh announcing more vertices than it holds",
-     [] {
-         msModel model;
-         qevmodel::AddMesh(model, "m").vertices.emplace_back();
-         std::vector<unsigned char> glb;
-         std::string error;
-         ModelToGlb(model, GltfOptions(), glb, error);
-         json j = gltftest::GlbJson(glb);
-         j["meshes"][0]["extras"]["qev"]["vertices"] = 2000000000;
-         return gltftest::GlbWithJson(glb, j);
-     },
-     "/meshes/0/extras/qev/vertices: not a count this file can hold (at most 1)"},
 };
 
 TEST(GltfBrokenInput, EachGivesOneLineNamingTheProblemAndNoModel) {

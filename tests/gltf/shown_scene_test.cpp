@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "gltf_test_support.h"
 #include "gltf_to_model.h"
 #include "model_json.h"
+#include "model_to_gltf.h"
 #include "shown_geometry.h"
 
 using gltftest::HandGltf;
@@ -64,11 +66,120 @@ int Named(const HandGltf& gltf, const std::string& name) {
 const json kTurnedRoot = {{"name", "z_up_fix"}, {"rotation", {-kHalf, 0, 0, kHalf}}, {"scale", {2, 2, 2}},
                           {"translation", {1, 2, 3}}};
 
+using Glb = std::vector<unsigned char>;
+
+// A small model as qev writes it: two bones, a quad whose corners are bound
+// to one, both, the other, and no bone.
+Glb QevGlb(const std::string& firstBone = "hip", const std::string& secondBone = "spine", float x = 0) {
+    msModel model;
+    msBone& hip = qevmodel::AddBone(model, firstBone);
+    hip.position[1] = 1;
+    msBone& spine = qevmodel::AddBone(model, secondBone);
+    spine.position[1] = 2, spine.rotation[2] = 0.25f;
+    msMesh& mesh = qevmodel::AddMesh(model, "body");
+    const int32_t bones[4][2] = {{0, -1}, {0, 1}, {1, -1}, {-1, -1}};
+    const int32_t weights[4][2] = {{100, 0}, {60, 40}, {100, 0}, {0, 0}};
+    for (int v = 0; v < 4; ++v) {
+        msVertex& vertex = mesh.vertices.emplace_back();
+        for (int k = 0; k < 3; ++k) vertex.position[k] = kQuad[3 * v + k] + (k == 0 ? x : 0);
+        vertex.boneIndex = bones[v][0];
+        vertex.ex.boneIndices[0] = bones[v][1];
+        vertex.ex.boneWeights[0] = weights[v][0];
+        vertex.ex.boneWeights[1] = weights[v][1];
+    }
+    for (int t = 0; t < 2; ++t) {
+        msTriangle& triangle = mesh.triangles.emplace_back();
+        for (int c = 0; c < 3; ++c) {
+            triangle.vertexIndices[c] = (uint16_t)kQuadIndices[3 * t + c];
+            triangle.ex.normals[c][2] = 1;
+            triangle.ex.texCoords[c][0] = 0.5f * c;
+        }
+    }
+    Glb glb;
+    std::string error;
+    EXPECT_TRUE(ModelToGlb(model, GltfOptions(), glb, error)) << error;
+    return glb;
+}
+
+Glb EditedJson(const Glb& glb, const std::function<void(json&)>& edit) {
+    json j = gltftest::GlbJson(glb);
+    edit(j);
+    return gltftest::GlbWithJson(glb, j);
+}
+
+void DropExtras(json& value) {
+    if (value.is_object()) value.erase("extras");
+    if (value.is_object() || value.is_array())
+        for (json& item : value) DropExtras(item);
+}
+
+// Two .glb files as one, as gltf-transform merge makes them, both models in
+// one scene: every index of the second moved past the first's items.
+Glb Merged(const Glb& a, const Glb& b) {
+    json first = gltftest::GlbJson(a), second = gltftest::GlbJson(b);
+    auto binOf = [](const Glb& glb) {
+        uint32_t length;
+        memcpy(&length, glb.data() + 12, 4);
+        return Glb(glb.begin() + 20 + length + 8, glb.end());
+    };
+    Glb bin = binOf(a);
+    const size_t offset = bin.size();
+    const Glb more = binOf(b);
+    bin.insert(bin.end(), more.begin(), more.end());
+    const size_t nodes = first["nodes"].size(), meshes = first["meshes"].size(),
+                 accessors = first["accessors"].size(), views = first["bufferViews"].size(),
+                 skins = first.value("skins", json::array()).size();
+    for (json& view : second["bufferViews"]) view["byteOffset"] = view.value("byteOffset", 0) + offset;
+    for (json& accessor : second["accessors"]) accessor["bufferView"] = accessor["bufferView"].get<size_t>() + views;
+    for (json& node : second["nodes"]) {
+        if (node.contains("mesh")) node["mesh"] = node["mesh"].get<size_t>() + meshes;
+        if (node.contains("skin")) node["skin"] = node["skin"].get<size_t>() + skins;
+        for (json& child : node.value("children", json::array())) child = child.get<size_t>() + nodes;
+        if (node.contains("children")) {
+            json children = json::array();
+            for (const json& child : node["children"]) children.push_back(child.get<size_t>() + nodes);
+            node["children"] = children;
+        }
+    }
+    for (json& mesh : second["meshes"])
+        for (json& primitive : mesh["primitives"]) {
+            for (auto& attribute : primitive["attributes"].items()) attribute.value() = attribute.value().get<size_t>() + accessors;
+            if (primitive.contains("indices")) primitive["indices"] = primitive["indices"].get<size_t>() + accessors;
+        }
+    for (json& skin : second["skins"]) {
+        for (json& joint : skin["joints"]) joint = joint.get<size_t>() + nodes;
+        skin["skeleton"] = skin["skeleton"].get<size_t>() + nodes;
+        skin["inverseBindMatrices"] = skin["inverseBindMatrices"].get<size_t>() + accessors;
+    }
+    for (const char* items : {"nodes", "meshes", "accessors", "bufferViews", "skins"})
+        for (const json& item : second[items]) first[items].push_back(item);
+    for (const json& root : second["scenes"][0]["nodes"]) first["scenes"][0]["nodes"].push_back(root.get<size_t>() + nodes);
+    first["buffers"][0]["byteLength"] = bin.size();
+    // The first file's BIN chunk replaced by both.
+    Glb glb = gltftest::GlbWithJson(a, first);
+    uint32_t jsonLength;
+    memcpy(&jsonLength, glb.data() + 12, 4);
+    glb.resize(20 + jsonLength);
+    const uint32_t binLength = (uint32_t)bin.size(), binType = 0x004E4942;
+    glb.insert(glb.end(), (const unsigned char*)&binLength, (const unsigned char*)&binLength + 4);
+    glb.insert(glb.end(), (const unsigned char*)&binType, (const unsigned char*)&binType + 4);
+    glb.insert(glb.end(), bin.begin(), bin.end());
+    const uint32_t total = (uint32_t)glb.size();
+    memcpy(glb.data() + 8, &total, 4);
+    return glb;
+}
+
+// The accessor of a mesh's custom attribute.
+int AttributeAccessor(const json& j, const char* name) { return j["meshes"][0]["primitives"][0]["attributes"][name]; }
+
+const char kMarksMismatch[] = "qev's marks in this file no longer match it";
+
 struct Case {
     const char* name;
-    std::function<HandGltf()> make;
+    std::function<Glb()> make;
     bool bindPose;
     std::vector<const char*> warnings;  // each warning given, in part
+    const char* helperRoot = "qev_root";
 };
 
 const Case kCases[] = {
@@ -76,7 +187,7 @@ const Case kCases[] = {
      [] {
          HandGltf gltf;
          AddRig(gltf, kTurnedRoot);
-         return gltf;
+         return gltf.Glb();
      },
      false, {"stand where their joint's transform scales"}},
     {"mirrored node",
@@ -87,14 +198,14 @@ const Case kCases[] = {
          gltf.json["nodes"][node]["scale"] = {-1, 1, 1};
          gltf.json["nodes"].push_back({{"name", "turned"}, {"rotation", {0, kHalf, 0, kHalf}}, {"children", {node}}});
          gltf.json["scenes"] = {{{"nodes", {node + 1}}}};
-         return gltf;
+         return gltf.Glb();
      },
      false, {}},
     {"skin without inverse bind matrices",
      [] {
          HandGltf gltf;
          AddRig(gltf, kTurnedRoot, false);
-         return gltf;
+         return gltf.Glb();
      },
      false, {"posed away from its bind pose; the pose shown is kept", "stand where their joint's transform scales"}},
     {"posed skeleton, the pose shown",
@@ -102,7 +213,7 @@ const Case kCases[] = {
          HandGltf gltf;
          AddRig(gltf, kTurnedRoot);
          gltf.json["nodes"][Named(gltf, "spine")]["rotation"] = {0, 0, 0.3826834, 0.9238795};
-         return gltf;
+         return gltf.Glb();
      },
      false, {"posed away from its bind pose; the pose shown is kept", "stand where their joint's transform scales"}},
     {"posed skeleton, the bind pose",
@@ -110,7 +221,7 @@ const Case kCases[] = {
          HandGltf gltf;
          AddRig(gltf, kTurnedRoot);
          gltf.json["nodes"][Named(gltf, "spine")]["rotation"] = {0, 0, 0.3826834, 0.9238795};
-         return gltf;
+         return gltf.Glb();
      },
      true, {"posed away from its bind pose; the bind pose is kept", "stand where their joint's transform scales"}},
     {"prop under a bone",
@@ -120,7 +231,7 @@ const Case kCases[] = {
          const int sword = gltf.MeshNode("sword", {{"attributes", {{"POSITION", gltf.Floats(kQuad, "VEC3")}}}});
          gltf.json["nodes"][sword]["translation"] = {0.5, 0, 0};
          gltf.json["nodes"][Named(gltf, "spine")]["children"] = {sword};
-         return gltf;
+         return gltf.Glb();
      },
      false, {"stand where their joint's transform scales"}},
     {"two scenes",
@@ -133,9 +244,34 @@ const Case kCases[] = {
          gltf.json["nodes"][b]["translation"] = {0, 0, 7};
          gltf.json["scenes"] = {{{"name", "first"}, {"nodes", {a}}}, {{"name", "second"}, {"nodes", {b}}}};
          gltf.json["scene"] = 1;
-         return gltf;
+         return gltf.Glb();
      },
      false, {"only the scene shown, 1 'second', is read; left out: scene 0 'first'"}},
+    {"qev's own glb", [] { return QevGlb(); }, false, {}},
+    {"qev's own glb with the root renamed",
+     [] { return EditedJson(QevGlb(), [](json& j) { j["nodes"][0]["name"] = "Armature"; }); },
+     false, {kMarksMismatch}, "Armature"},
+    {"qev's own glb with all extras removed", [] { return EditedJson(QevGlb(), DropExtras); }, false, {}},
+    {"qev's own glb counting more vertices than it has",
+     [] { return EditedJson(QevGlb(), [](json& j) { j["meshes"][0]["extras"]["qev"]["vertices"] = 9; }); },
+     false, {kMarksMismatch}},
+    {"qev's own glb counting fewer vertices than it has",
+     [] { return EditedJson(QevGlb(), [](json& j) { j["meshes"][0]["extras"]["qev"]["vertices"] = 3; }); },
+     false, {kMarksMismatch}},
+    {"qev's own glb counting fewer triangles than it has",
+     [] { return EditedJson(QevGlb(), [](json& j) { j["meshes"][0]["extras"]["qev"]["triangles"] = 1; }); },
+     false, {kMarksMismatch}},
+    {"qev's own glb with a float _QEV_VERTEX",
+     [] {
+         return EditedJson(QevGlb(), [](json& j) {
+             json& accessor = j["accessors"][AttributeAccessor(j, "_QEV_VERTEX")];
+             accessor["componentType"] = 5126;
+             accessor["type"] = "SCALAR";
+         });
+     },
+     false, {kMarksMismatch}},
+    {"two qev files merged into one",
+     [] { return Merged(QevGlb("hip", "spine"), QevGlb("hip", "tail", 3)); }, false, {kMarksMismatch}},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -144,7 +280,7 @@ class ShownScene : public testing::TestWithParam<Case> {};
 
 TEST_P(ShownScene, QevHoldsWhatTheFileShows) {
     const Case& c = GetParam();
-    const std::vector<unsigned char> glb = c.make().Glb();
+    const Glb glb = c.make();
     GltfOptions options;
     options.bindPose = c.bindPose;
     msModel model;
@@ -154,6 +290,7 @@ TEST_P(ShownScene, QevHoldsWhatTheFileShows) {
 
     gltftest::ShownOptions shownOptions;
     shownOptions.bindPose = c.bindPose;
+    shownOptions.helperRoot = c.helperRoot;
     EXPECT_EQ(gltftest::CompareWithShown(model, gltftest::ShownMeshes(glb, shownOptions), Latin1Name), "");
 
     // Bones stand where their joints are shown.
