@@ -57,7 +57,9 @@ export function makeGlb(model) {
   let rootNode = -1;
   if (skinned) {
     rootNode = model.bones.length;  // bone nodes first, then the root
-    model.bones.forEach((bone) => gltf.nodes.push({ name: bone.name, translation: bone.position }));
+    // Bone nodes carry qev's mark, as qev writes them, so that the file reads as its own.
+    model.bones.forEach((bone) => gltf.nodes.push({ name: bone.name, translation: bone.position,
+                                                    extras: { qev_kind: 'bone' } }));
     gltf.nodes.push({ name: 'qev_root', extras: { qev: { kind: 'root' } }, children: model.bones.map((_, i) => i) });
     const inverseBinds = [Array.from({ length: 16 }, (_, i) => (i % 5 === 0 ? 1 : 0))].concat(
       model.bones.map((bone) => [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -bone.position[0], -bone.position[1],
