@@ -57,7 +57,16 @@ std::string RealPath(const std::string& path, std::string& error) {
         error = strerror(errno);
         return "";
     }
+#ifdef _WIN32
+    // _fullpath writes '\' between folders; the folder test below joins and
+    // compares with '/', which Windows takes as well.
+    std::string whole = real.get();
+    for (char& c : whole)
+        if (c == '\\') c = '/';
+    return whole;
+#else
     return real.get();
+#endif
 }
 
 }  // namespace
@@ -95,7 +104,7 @@ bool ReadExternalBuffer(const std::string& folder, const std::string& uri, uint6
         error = "its file cannot be opened: " + why;
         return false;
     }
-    const std::string inside = root == "/" ? root : root + "/";
+    const std::string inside = root.back() == '/' ? root : root + "/";  // "/" or "C:/" stays as it is
     if (target.compare(0, inside.size(), inside) != 0) {
         error = target == root ? "its uri names the .gltf's folder, not a file"
                                : "its file lies outside the .gltf's folder; qev reads only files beside the .gltf";
