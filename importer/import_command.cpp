@@ -45,6 +45,7 @@ void FillOutcome(const QevReader* reader, QevReadOutcome* outcome) {
     outcome->stopPlace = reader->stopPlace;
     outcome->endOffset = QevReader_Offset(reader);
     outcome->failedReadStart = reader->failedReadStart;
+    outcome->nameLength = reader->nameLength;
 }
 
 }  // namespace

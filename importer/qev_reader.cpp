@@ -64,8 +64,8 @@ bool QevReader_ReadU8(QevReader* reader, uint8_t* value) {
 bool QevReader_ReadName(QevReader* reader, char* name, size_t nameSize) {
     uint8_t strLen = 0;
     if (!QevReader_ReadU8(reader, &strLen)) return false;
+    reader->nameLength = strLen;  // also when the bytes are cut short: a report names the length
     if (!QevReader_Read(reader, reader->name, strLen)) return false;
-    reader->nameLength = strLen;
     if (nameSize == 0) return true;
     const size_t kept = strLen < nameSize - 1 ? strLen : nameSize - 1;
     memcpy(name, reader->name, kept);

@@ -27,7 +27,7 @@ struct QevReader {
     QevPlace place;             // what is being read; kept current by the callers
     QevPlace stopPlace;         // the place when the reader was spent
     const QevReadObserver* observer;  // null in the plug-in
-    uint8_t nameLength;         // the last stored name read whole, before any cut
+    uint8_t nameLength;         // strLen of the last stored name begun (read whole or cut short)
     unsigned char name[qev::kMaxStoredName];
     unsigned char buffer[QEV_READ_BUFFER];
 

@@ -52,6 +52,7 @@ struct QevReadOutcome {
     QevPlace stopPlace;
     uint64_t endOffset;
     uint64_t failedReadStart;
+    uint8_t nameLength;  // strLen of the last stored name begun: a cut name's length
 };
 
 #endif

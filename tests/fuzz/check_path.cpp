@@ -5,6 +5,7 @@
 #include "import_check.h"
 #include "import_command.h"
 #include "model.h"
+#include "qev_format.h"
 
 namespace qevfuzz {
 
@@ -33,7 +34,12 @@ std::string CheckPathAndCompare(const uint8_t* data, size_t size) {
     if (!ReadFileFacts(path, facts, error)) return "check could not read an existing file: " + error;
     msModel plain;
     if (ImportQevFile(&plain, path) != 0) return "the import of an existing file returned -1";
-    if (!qevmodel::SameContent(*facts.model, plain)) return "the observed import built another model";
+    // qev keeps each mesh name whole where the host keeps its first 127
+    // bytes; all else is the model the plug-in builds.
+    msModel observed = *facts.model;
+    for (msMesh& mesh : observed.meshes)
+        if (mesh.name.size() > qev::kMaxReadMeshName) mesh.name.resize(qev::kMaxReadMeshName);
+    if (!qevmodel::SameContent(observed, plain)) return "the observed import built another model";
     if (facts.size != size) return "check saw another file size";
     if (facts.blocks.size() > size / 4 || facts.bones.size() > size) return "check saw more records than the input holds";
     if (facts.wholeBlocks < 0 || size_t(facts.wholeBlocks) > facts.blocks.size()) return "more blocks whole than begun";

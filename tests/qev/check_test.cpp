@@ -102,7 +102,7 @@ Bytes DuplicateBoneNames() {
     return file.bytes();
 }
 
-// A mesh name of 140 bytes (127 kept) and a bone name of 120 (99 kept).
+// A mesh name of 140 bytes (127 kept by the host, shown whole) and a bone name of 120 (99 kept).
 Bytes LongNames() {
     QevFileBytes file;
     file.I32(4).I32(1).I32(0).I32(0).I32(0).Name(std::string(140, 'm'));
@@ -128,8 +128,6 @@ Bytes OddWeights() {
     file.I32(0).I32(0);
     return file.bytes();
 }
-
-const std::string kMeshName127(127, 'm');
 
 class CheckProblem : public ::testing::TestWithParam<ProblemCase> {};
 
@@ -163,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"LongNames", LongNames,
                     "0 errors, 2 warnings\n"
                     "  warning: mesh block 0 (\"" +
-                        kMeshName127 +
+                        std::string(140, 'm') +
                         "\"): the name of 140 bytes is cut to its first 127 on import\n"
                         "  warning: bone 0: the name of 120 bytes is cut to its first 99 on import\n",
                     0, 1},

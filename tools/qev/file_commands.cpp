@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "file_content.h"
 #include "file_facts.h"
 #include "file_reports.h"
+#include "gltf_file_report.h"
 #include "json_stream.h"
 
 namespace {
@@ -27,12 +29,33 @@ qevcli::CommandLine MakeCommandLine(FileCommand command) {
         return qevcli::CommandLine(
             "qev", "info", {"[OPTIONS] FILE..."},
             "Describes each file: its size and version, each mesh block with its vertices,\n"
-            "triangles and geostates, the bones, and check's verdict in one line.");
+            "triangles and geostates, the bones, and check's verdict in one line. A glTF\n"
+            "file (.glb, .gltf, told by its content) is described as qev convert would\n"
+            "make it: meshes, vertices, triangles, bones, and what would be left out.");
     return qevcli::CommandLine(
         "qev", "check", {"[OPTIONS] FILE..."},
-        "Checks each file and lists every problem with its place in the file.\n"
+        "Checks each file and lists every problem with its place in the file. Of a\n"
+        "glTF file it says so, and what would stop qev convert or be left out.\n"
         "Status 0: all sound; 1: a file has errors (or warnings, with --strict);\n"
         "2: a file cannot be read.");
+}
+
+// A glTF file: what convert would make of it. Returns the file's status.
+int ReportGltfFile(FileCommand command, const FileOptions& options, const std::string& path,
+                   qevmodel::JsonStream& stream) {
+    GltfFileFacts facts;
+    std::string error;
+    if (!ReadGltfFileFacts(path, facts, error)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "qev: %s\n", error.c_str());
+        if (options.json) WriteUnreadableFileJson(path, error, stream);
+        return 2;
+    }
+    if (options.json) WriteGltfFileJson(facts, stream);
+    else if (command == FileCommand::kInfo) PrintGltfInfoText(facts, stdout);
+    else PrintGltfCheckText(facts, stdout);
+    const bool failed = ErrorCount(facts) > 0 || (options.strict && !facts.warnings.empty());
+    return command == FileCommand::kCheck && failed ? 1 : 0;
 }
 
 }  // namespace
@@ -55,8 +78,13 @@ int RunFileCommand(FileCommand command, const Arguments& args) {
     }
     int status = 0;
     for (const std::string& path : options.files) {
-        FileFacts facts;
         std::string error;
+        if (IsGltfFile(path)) {
+            const int gltfStatus = ReportGltfFile(command, options, path, stream);
+            if (gltfStatus > status) status = gltfStatus;
+            continue;
+        }
+        FileFacts facts;
         if (!ReadFileFacts(path, facts, error)) {
             std::fflush(stdout);
             std::fprintf(stderr, "qev: %s\n", error.c_str());

@@ -12,10 +12,10 @@
 #include "export_command.h"
 #include "file_commit.h"
 #include "gltf_to_model.h"
-#include "import_command.h"
+#include "file_content.h"
+#include "file_facts.h"
 #include "input_file.h"
 #include "json_stream.h"
-#include "long_mesh_names.h"
 #include "model_json.h"
 #include "model_to_gltf.h"
 #include "path_parts.h"
@@ -116,19 +116,28 @@ const char* ExtensionOf(ModelFormat format) {
 
 bool ReadModelAny(const std::string& path, const GltfOptions& options, msModel& model,
                   std::vector<std::string>& warnings, std::string& error) {
-    switch (FormatOfPath(path)) {
+    switch (InputFormatOf(path)) {
     case ModelFormat::Qev:
+    {
         // The importer opens the file itself; a FIFO or a device is refused first.
         if (!qevmodel::CheckInputFile(path, error)) {
             error = "cannot open: " + error;
             return false;
         }
-        if (ImportQevFile(&model, path.c_str()) != 0) {
-            error = std::string("cannot open: ") + strerror(errno);
-            return false;
+        // What the importer reads of a damaged file is converted, as the
+        // host would load it, with the damage said; a stop the importer
+        // could not read past (memory ran out) fails the conversion.
+        FileFacts facts;
+        if (!ReadQevModel(path, model, facts, error)) return false;
+        for (const Problem& problem : facts.problems) {
+            if (problem.code == "not_read") {
+                error = problem.message;
+                return false;
+            }
+            if (problem.code == "damaged") warnings.push_back(problem.message);
         }
-        RestoreLongMeshNames(path, model);
         return true;
+    }
     case ModelFormat::Json:
         return qevmodel::ReadModelFile(path, model, error);
     case ModelFormat::Glb:

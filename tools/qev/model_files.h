@@ -17,7 +17,8 @@ ModelFormat FormatOfExtension(const std::string& extension);
 ModelFormat FormatOfPath(const std::string& path);
 const char* ExtensionOf(ModelFormat format);
 
-// Reads path into model (empty). False with a one-line reason on failure.
+// Reads path into model (empty), in the format InputFormatOf finds (glTF by
+// its content, whatever the name). False with a one-line reason on failure.
 bool ReadModelAny(const std::string& path, const GltfOptions& options, msModel& model,
                   std::vector<std::string>& warnings, std::string& error);
 

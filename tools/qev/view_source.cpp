@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_content.h"
 #include "path_parts.h"
 #include "glb_container.h"
 #include "file_facts.h"
@@ -14,15 +15,6 @@
 #include "viewer_header.h"
 
 namespace {
-
-std::string Extension(const std::string& path) {
-    const size_t slash = LastPathSeparator(path);
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
 
 std::string BaseName(const std::string& path) {
     const size_t slash = LastPathSeparator(path);
@@ -83,15 +75,19 @@ bool LoadQev(const std::string& path, ViewSource& source, std::string& error) {
 bool LoadViewSource(const std::string& path, ViewSource& source, std::string& error) {
     source = ViewSource();
     source.header["file"] = qevmodel::Latin1ToUtf8(BaseName(path));
-    const std::string extension = Extension(path);
     bool loaded = false;
-    if (extension == "qev") {
+    switch (InputFormatOf(path)) {
+    case ModelFormat::Qev:
         loaded = LoadQev(path, source, error);
-    } else if (extension == "glb" || extension == "gltf") {
+        break;
+    case ModelFormat::Glb:
+    case ModelFormat::Gltf:
         loaded = LoadGltf(path, source, error);
-        source.header["format"] = extension;
-    } else {
-        error = path + ": unknown format (the extension must be .qev, .glb or .gltf)";
+        source.header["format"] = ContentOf(path) == FileContent::kGlb ? "glb" : "gltf";
+        break;
+    default:
+        error = path + ": unknown format (a QEV, .glb or .gltf file)";
+        break;
     }
     if (!loaded) return false;
 

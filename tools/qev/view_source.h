@@ -14,9 +14,9 @@ struct ViewSource {
     std::vector<unsigned char> glb;
 };
 
-// Reads FILE.qev (imported as the importer reads it, damaged or not, then
-// converted), FILE.glb or FILE.gltf. On failure a one-line reason that starts
-// with the path.
+// Reads a QEV file (imported as the importer reads it, damaged or not, then
+// converted), a .glb or a .gltf, told apart by content. On failure a one-line
+// reason that starts with the path.
 bool LoadViewSource(const std::string& path, ViewSource& source, std::string& error);
 
 #endif

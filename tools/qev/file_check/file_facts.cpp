@@ -21,6 +21,12 @@ std::string Plural(int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string WholeName(const unsigned char* bytes, size_t size) {
+    const char* text = reinterpret_cast<const char*>(bytes);
+    const void* nul = std::memchr(bytes, 0, size);
+    return std::string(text, nul ? static_cast<const unsigned char*>(nul) - bytes : size);
+}
+
 std::string FloatText(float value) {
     char text[32];
     std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
@@ -109,6 +115,7 @@ void Collector::Take(const QevPlace& place, const unsigned char* bytes, size_t s
         break;
     case QEV_PLACE_MESH_NAME:
         Block().nameStored = true;
+        Block().name = WholeName(bytes, size);
         CheckStoredName(place, bytes, size, qev::kMaxReadMeshName);
         break;
     case QEV_PLACE_BONE_COUNT:
@@ -262,21 +269,17 @@ std::string PlaceText(const QevPlace& place, uint64_t failedReadStart, int strLe
     return "an unknown place";
 }
 
-// The strLen byte of a name whose bytes the file cut, for the message.
-int StoredLengthAt(const std::string& path, uint64_t offset) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return 0;
-    int length = 0;
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) {
-        const int byte = std::fgetc(file);
-        if (byte != EOF) length = byte;
-    }
-    std::fclose(file);
-    return length;
-}
-
+// The host keeps the first 127 bytes of a mesh name, and so does the
+// importer; the exporter writes up to 255. qev converts and shows files rather
+// than loading them into the host, so its model carries each name whole as the
+// file stores it (up to a NUL byte, as the host would read it): the names then
+// survive a conversion to glTF and back, and every command shows the same.
 void Collector::Finish(const QevReadOutcome& outcome) {
-    for (MeshBlockFacts& block : facts_.blocks) block.name = model_.meshes[static_cast<size_t>(block.hostMesh)].name;
+    for (MeshBlockFacts& block : facts_.blocks) {
+        std::string& name = model_.meshes[static_cast<size_t>(block.hostMesh)].name;
+        if (block.nameStored) name = block.name;
+        else block.name = name;
+    }
 
     const bool stoppedInBlock = !outcome.readWhole && outcome.stopPlace.block >= 0;
     facts_.whole = outcome.readWhole;
@@ -290,7 +293,7 @@ void Collector::Finish(const QevReadOutcome& outcome) {
         const QevPlace& place = outcome.stopPlace;
         int strLen = 0;
         if ((place.kind == QEV_PLACE_MESH_NAME || place.kind == QEV_PLACE_BONE) && outcome.failedReadStart > place.start)
-            strLen = StoredLengthAt(facts_.path, place.start);
+            strLen = outcome.nameLength;
         const std::string where = PlaceText(place, outcome.failedReadStart, strLen);
         if (outcome.stoppedEarly)
             AddProblem(Severity::kError, "not_read", outcome.endOffset, -1, [&] {
@@ -318,6 +321,13 @@ void Collector::Finish(const QevReadOutcome& outcome) {
 int32_t ReadsAsVersion(int32_t version) { return version < 2 ? 1 : version > 4 ? 4 : version; }
 
 bool ReadFileFacts(const std::string& path, FileFacts& facts, std::string& error) {
+    auto model = std::make_shared<msModel>();
+    if (!ReadQevModel(path, *model, facts, error)) return false;
+    facts.model = model;
+    return true;
+}
+
+bool ReadQevModel(const std::string& path, msModel& model, FileFacts& facts, std::string& error) {
     facts = FileFacts();
     facts.path = path;
     // Opened without blocking and checked as opened: a FIFO or a device is
@@ -331,15 +341,14 @@ bool ReadFileFacts(const std::string& path, FileFacts& facts, std::string& error
         facts.size = file.Size();
     }
 
-    auto model = std::make_shared<msModel>();
-    facts.model = model;
-    Collector collector(facts, *model);
+    facts.model = std::shared_ptr<const msModel>(&model, [](const msModel*) {});  // the caller's
+    Collector collector(facts, model);
     const QevReadObserver observer = {&collector, Collector::OnRead};
     QevReadOutcome outcome = {};
     outcome.endOffset = UINT64_MAX;  // stays so when the file could not be opened
     // -1 after reading began means the model refused an item: the facts hold
     // up to there and the stop is reported as a problem.
-    if (ImportQevFileObserved(model.get(), path.c_str(), &observer, &outcome) != 0 &&
+    if (ImportQevFileObserved(&model, path.c_str(), &observer, &outcome) != 0 &&
         outcome.endOffset == UINT64_MAX) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;

@@ -30,7 +30,7 @@ struct GeostateFacts {
 
 struct MeshBlockFacts {
     int32_t number = 0;
-    std::string name;  // as the host gets it: the stored name (cut), group_<n>, or ""
+    std::string name;  // the stored name whole (up to a NUL byte), else as the importer names it: group_<n> or ""
     bool nameStored = false;
     int32_t announcedVertices = 0;
     int32_t vertices = 0;
@@ -50,7 +50,7 @@ struct BoneFacts {
 struct msModel;
 
 struct FileFacts {
-    std::shared_ptr<const msModel> model;  // what the importer made of the file
+    std::shared_ptr<const msModel> model;  // what the importer made of the file, with the mesh names whole
     std::string path;
     uint64_t size = 0;
     bool versionRead = false;
@@ -77,6 +77,10 @@ int32_t ReadsAsVersion(int32_t version);
 
 // Reads the file at path. False, with a one-line reason, when it cannot be read at all.
 bool ReadFileFacts(const std::string& path, FileFacts& facts, std::string& error);
+
+// The same reading into model (empty), for a caller that keeps the model:
+// facts.model then refers to it and is valid as long as it lives.
+bool ReadQevModel(const std::string& path, msModel& model, FileFacts& facts, std::string& error);
 
 // The name of file bone b as the host sees it.
 const std::string& BoneName(const FileFacts& facts, size_t b);
