@@ -60,8 +60,10 @@ void AppendTriangles(int mode, const std::vector<uint32_t>& order, uint32_t base
 
 class ForeignMeshReader {
 public:
-    ForeignMeshReader(ReadContext& context, int nodeIndex)
-        : context_(context), document_(context.document), node_(document_.nodes[nodeIndex]), nodeIndex_(nodeIndex) {}
+    // instance: the transform of one instance of an instanced node, else null.
+    ForeignMeshReader(ReadContext& context, int nodeIndex, const Matrix* instance, const std::string& suffix)
+        : context_(context), document_(context.document), node_(document_.nodes[nodeIndex]), nodeIndex_(nodeIndex),
+          instance_(instance), suffix_(suffix) {}
 
     void Read() {
         const tinygltf::Mesh& mesh = document_.meshes[node_.mesh];
@@ -75,13 +77,13 @@ public:
             skinPose_ = &pose;
             world_ = pose.uniform && !pose.jointMatrices.empty() ? pose.jointMatrices[0] : pose.placement;
         } else {
-            world_ = context_.world[nodeIndex_];
+            world_ = instance_ ? Multiply(context_.world[nodeIndex_], *instance_) : context_.world[nodeIndex_];
             boneAbove_ = context_.BoneAbove(nodeIndex_);
         }
         normalMatrix_ = NormalMatrix(world_);
         mirrored_ = Determinant3(world_) < 0;
         for (size_t p = 0; p < mesh.primitives.size(); ++p) ReadPrimitive(mesh.primitives[p], p);
-        WriteMeshes(context_.Latin1Name(!node_.name.empty() ? node_.name : mesh.name));
+        WriteMeshes(context_.Latin1Name(!node_.name.empty() ? node_.name : mesh.name) + suffix_);
     }
 
 private:
@@ -308,12 +310,97 @@ private:
     bool mirrored_ = false;
     const SkinPose* skinPose_ = nullptr;  // the node's skin, for a skinned node
     int32_t boneAbove_ = -1;              // the bone a rigid node follows, -1 if none
+    const Matrix* instance_;
+    std::string suffix_;
     std::vector<ReadVertex> vertices_;
     std::vector<uint32_t> corners_;
 };
 
 }  // namespace
 
-void ReadForeignMeshNode(ReadContext& context, int node) { ForeignMeshReader(context, node).Read(); }
+namespace {
+
+// The transforms of an EXT_mesh_gpu_instancing node's instances; false when
+// the node has none (it is drawn once).
+bool InstanceMatrices(const ReadContext& context, int nodeIndex, std::vector<Matrix>& instances) {
+    const tinygltf::Node& node = context.document.nodes[nodeIndex];
+    auto found = node.extensions.find("EXT_mesh_gpu_instancing");
+    if (found == node.extensions.end()) return false;
+    const std::string pointer = "/nodes/" + std::to_string(nodeIndex) + "/extensions/EXT_mesh_gpu_instancing";
+    const tinygltf::Value& attributes = found->second.Get("attributes");
+    if (!attributes.IsObject()) Fail(pointer, "no attributes");
+    const char* names[3] = {"TRANSLATION", "ROTATION", "SCALE"};
+    AccessorValues values[3];
+    bool present[3] = {false, false, false};
+    size_t count = 0;
+    bool counted = false;
+    for (int a = 0; a < 3; ++a) {
+        if (!attributes.Has(names[a])) continue;
+        const tinygltf::Value& index = attributes.Get(names[a]);
+        const std::string where = pointer + "/attributes/" + names[a];
+        if (!index.IsNumber()) Fail(where, "not an accessor index");
+        const bool rotation = a == 1;
+        values[a] = rotation ? OpenAccessor(context.document, context.buffers, (int)index.GetNumberAsDouble(), where,
+                                            {TINYGLTF_TYPE_VEC4},
+                                            {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE,
+                                             TINYGLTF_COMPONENT_TYPE_SHORT})
+                             : OpenAccessor(context.document, context.buffers, (int)index.GetNumberAsDouble(), where,
+                                            {TINYGLTF_TYPE_VEC3}, {TINYGLTF_COMPONENT_TYPE_FLOAT});
+        if (counted && values[a].count != count)
+            Fail(where, std::to_string(values[a].count) + " instances where another attribute has " +
+                            std::to_string(count));
+        count = values[a].count, counted = present[a] = true;
+    }
+    instances.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        double translation[3] = {0, 0, 0}, rotation[4] = {0, 0, 0, 1}, scale[3] = {1, 1, 1};
+        for (int k = 0; k < 3; ++k) {
+            if (present[0]) translation[k] = values[0].Float(i, k);
+            if (present[2]) scale[k] = values[2].Float(i, k);
+        }
+        for (int k = 0; k < 4 && present[1]; ++k) rotation[k] = values[1].Float(i, k);
+        instances.push_back(NodeMatrix(translation, rotation, scale));
+    }
+    return true;
+}
+
+// Refuses instancing that would make a model past 256 times the file's size,
+// unless the user allowed it: a small file must not fill the disk.
+void BoundInstancing(ReadContext& context, int nodeIndex, size_t instances) {
+    const tinygltf::Node& node = context.document.nodes[nodeIndex];
+    uint64_t perInstance = 0;
+    for (const tinygltf::Primitive& primitive : context.document.meshes[node.mesh].primitives) {
+        auto position = primitive.attributes.find("POSITION");
+        if (position != primitive.attributes.end() && position->second >= 0 &&
+            (size_t)position->second < context.document.accessors.size())
+            perInstance += context.document.accessors[position->second].count * sizeof(msVertex);
+        if (primitive.indices >= 0 && (size_t)primitive.indices < context.document.accessors.size())
+            perInstance += context.document.accessors[primitive.indices].count / 3 * sizeof(msTriangle);
+    }
+    const uint64_t limit = 256 * context.InputSize();
+    const double made = (double)perInstance * (double)instances;
+    if (context.options.allowLarge || (double)context.instancedBytes + made <= (double)limit) {
+        context.instancedBytes += (uint64_t)std::min(made, 1e18);
+        return;
+    }
+    Fail("/nodes/" + std::to_string(nodeIndex) + "/extensions/EXT_mesh_gpu_instancing",
+         std::to_string(instances) + " instances would make a model of about " +
+             std::to_string((uint64_t)((context.instancedBytes + made) / 1048576) + 1) +
+             " MiB, past 256 times the file's size; --allow-large converts it anyway");
+}
+
+}  // namespace
+
+void ReadForeignMeshNode(ReadContext& context, int node) {
+    std::vector<Matrix> instances;
+    if (!InstanceMatrices(context, node, instances)) {
+        ForeignMeshReader(context, node, nullptr, "").Read();
+        return;
+    }
+    // Each instance a mesh of its own: "<name>", "<name>.1", ...
+    BoundInstancing(context, node, instances.size());
+    for (size_t i = 0; i < instances.size(); ++i)
+        ForeignMeshReader(context, node, &instances[i], i == 0 ? "" : "." + std::to_string(i)).Read();
+}
 
 }  // namespace gltfqev

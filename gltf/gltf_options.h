@@ -11,6 +11,8 @@ struct GltfOptions {
     // Reading glTF. A skeleton posed away from its bind pose: the bind pose,
     // placed by the transform above the skeleton, instead of the pose shown.
     bool bindPose = false;
+    // Reading glTF: instancing may make a model past 256 times the file's size.
+    bool allowLarge = false;
 };
 
 #endif

@@ -134,7 +134,8 @@ private:
             const std::string& name = document_.extensionsRequired[i];
             // Extensions of materials, textures and lights change nothing qev reads.
             const bool harmless = name.rfind("KHR_materials_", 0) == 0 || name.rfind("KHR_texture_", 0) == 0 ||
-                                  name.rfind("EXT_texture_", 0) == 0 || name == "KHR_lights_punctual";
+                                  name.rfind("EXT_texture_", 0) == 0 || name == "KHR_lights_punctual" ||
+                                  name == "EXT_mesh_gpu_instancing";
             if (!harmless)
                 Fail("/extensionsRequired/" + std::to_string(i), name + " is required, and qev cannot read it");
         }
@@ -601,6 +602,12 @@ std::string ReadContext::Latin1Name(const std::string& utf8) {
     if (!NameToLatin1(utf8, bytes))
         warnings.push_back("name '" + utf8 + "' has characters outside Latin-1, written as '" + qevmodel::Latin1ToUtf8(bytes) + "'");
     return bytes;
+}
+
+uint64_t ReadContext::InputSize() const {
+    uint64_t size = 0;
+    for (const BufferBytes& buffer : buffers) size += buffer.size;
+    return std::max<uint64_t>(size, 1);
 }
 
 int32_t ReadContext::BoneAbove(int node) const {

@@ -41,6 +41,10 @@ struct ReadContext {
     std::vector<std::vector<int32_t>> jointBones;  // per skin and joint: the bone, or -1 for qev's root
     std::vector<SkinPose> skinPoses;              // per skin
     size_t overInfluenced = 0;                    // vertices with more than four influences
+    uint64_t instancedBytes = 0;                  // what instancing has made so far, about
+
+    // The bytes of the file's buffers: what instancing's output is bounded by.
+    uint64_t InputSize() const;
 
     // The name as Latin-1 bytes, with a warning when characters were replaced.
     std::string Latin1Name(const std::string& utf8);

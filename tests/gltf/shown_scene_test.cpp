@@ -247,6 +247,23 @@ const Case kCases[] = {
          return gltf.Glb();
      },
      false, {"only the scene shown, 1 'second', is read; left out: scene 0 'first'"}},
+    {"instancing",
+     [] {
+         HandGltf gltf;
+         const int node = gltf.MeshNode("tree", {{"attributes", {{"POSITION", gltf.Floats(kQuad, "VEC3")}}},
+                                                 {"indices", gltf.Unsigned(kQuadIndices, "SCALAR", 5123)}});
+         const int translation = gltf.Floats({0, 0, 0, 3, 0, 0, 0, 0, 4}, "VEC3");
+         const int rotation = gltf.Floats({0, 0, 0, 1, 0, 0, (float)kHalf, (float)kHalf, 1, 0, 0, 0}, "VEC4");
+         const int scale = gltf.Floats({1, 1, 1, 2, 2, 2, -1, 1, 1}, "VEC3");
+         gltf.json["nodes"][node]["extensions"]["EXT_mesh_gpu_instancing"]["attributes"] = {
+             {"TRANSLATION", translation}, {"ROTATION", rotation}, {"SCALE", scale}};
+         gltf.json["nodes"].push_back({{"name", "forest"}, {"translation", {10, 0, 0}}, {"children", {node}}});
+         gltf.json["scenes"] = {{{"nodes", {node + 1}}}};
+         gltf.json["extensionsUsed"] = {"EXT_mesh_gpu_instancing"};
+         gltf.json["extensionsRequired"] = {"EXT_mesh_gpu_instancing"};
+         return gltf.Glb();
+     },
+     false, {}},
     {"qev's own glb", [] { return QevGlb(); }, false, {}},
     {"qev's own glb with the root renamed",
      [] { return EditedJson(QevGlb(), [](json& j) { j["nodes"][0]["name"] = "Armature"; }); },
@@ -314,5 +331,25 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ShownScene, testing::ValuesIn(kCases), CaseName);
+
+// A small file must not make a huge model: instancing past 256 times the
+// file's size is refused, naming where, unless the user allows it.
+TEST(GltfInstancing, PastTheSizeLimitIsRefusedUnlessAllowed) {
+    HandGltf gltf;
+    std::vector<float> positions;
+    for (int v = 0; v < 3000; ++v)
+        for (int k = 0; k < 3; ++k) positions.push_back((float)(v * 3 + k));
+    const int node = gltf.MeshNode("grass", {{"attributes", {{"POSITION", gltf.Floats(positions, "VEC3")}}}});
+    gltf.json["nodes"][node]["extensions"]["EXT_mesh_gpu_instancing"]["attributes"] = {
+        {"TRANSLATION", gltf.Floats(std::vector<float>(3 * 1000, 1.0f), "VEC3")}};
+    msModel model;
+    std::vector<std::string> warnings;
+    std::string error;
+    EXPECT_FALSE(GltfToModel(gltf.Glb(), "", GltfOptions(), model, warnings, error));
+    EXPECT_EQ(error.rfind("/nodes/0/extensions/EXT_mesh_gpu_instancing: 1000 instances would make a model of about ", 0), 0u)
+        << error;
+    EXPECT_NE(error.find("past 256 times the file's size; --allow-large converts it anyway"), std::string::npos);
+    EXPECT_TRUE(model.meshes.empty());
+}
 
 }  // namespace

@@ -27,6 +27,7 @@ struct ConvertOptions {
     std::string scale;
     bool flipV = false;
     bool bindPose = false;
+    bool allowLarge = false;
 };
 
 // The command line of convert: one line per option.
@@ -36,6 +37,7 @@ void DefineConvertOptions(qevcli::CommandLine& line, ConvertOptions& options) {
     line.Value("--scale", "S", options.scale, "multiply positions and bone positions by S");
     line.Flag("--flip-v", options.flipV, "flip texture coordinates vertically (v becomes 1 - v)");
     line.Flag("--bind-pose", options.bindPose, "glTF in: a posed skeleton's meshes and bones in their bind pose");
+    line.Flag("--allow-large", options.allowLarge, "glTF in: instancing may make a model past 256 times the file's size");
     line.Operands(options.paths);
 }
 
@@ -64,6 +66,7 @@ std::string ParseRequest(const ConvertOptions& given, ConvertRequest& request) {
     }
     request.options.flipV = given.flipV;
     request.options.bindPose = given.bindPose;
+    request.options.allowLarge = given.allowLarge;
     if (!given.outDir.empty() && !haveTo) return "--out-dir goes with --to";
     if (haveTo) {
         if (given.paths.empty()) return "no input files";
@@ -101,6 +104,7 @@ bool ConvertOne(const std::string& input, const std::string& output, const Conve
     // Scale and flip are applied below, once, whatever the input's format.
     GltfOptions readOptions;
     readOptions.bindPose = request.options.bindPose;
+    readOptions.allowLarge = request.options.allowLarge;
     const bool read = ReadModelAny(input, readOptions, model, warnings, error);
     for (const std::string& warning : warnings) fprintf(stderr, "qev: %s: warning: %s\n", input.c_str(), warning.c_str());
     if (!read) {
