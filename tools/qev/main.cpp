@@ -31,9 +31,11 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     PrepareProcess();
+    const Arguments args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (args.empty() && AreDroppedFiles(args)) return ConvertDroppedFiles(args);  // a double-click on qev.exe
     return qevcli::RunProgram("qev",
                               "Reads, checks, converts and shows QEV model files. \"qev FILE...\" converts each\n"
                               "file beside itself, QEV to .glb and glTF to .qev (what dropping files on\n"
                               "qev.exe does).",
-                              kCommands, Arguments(argv + (argc > 0 ? 1 : 0), argv + argc), ConvertDroppedOrGoOn);
+                              kCommands, args, ConvertDroppedOrGoOn);
 }
