@@ -83,11 +83,11 @@ double AccessorValues::ConvertedFloat(size_t element, int component) const {
         return normalized ? std::max(v / 127.0, -1.0) : v;
     }
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-        const double v = (uint16_t)(p[0] | (p[1] << 8));
+        const double v = qev::GetU16(p);
         return normalized ? v / 65535.0 : v;
     }
     case TINYGLTF_COMPONENT_TYPE_SHORT: {
-        const double v = (int16_t)(uint16_t)(p[0] | (p[1] << 8));
+        const double v = (int16_t)qev::GetU16(p);
         return normalized ? std::max(v / 32767.0, -1.0) : v;
     }
     default: return Unsigned(element, component);

@@ -13,6 +13,8 @@
 
 #include <tiny_gltf.h>
 
+#include "little_endian.h"
+
 namespace gltfqev {
 
 // A fault in the file: where (a JSON pointer) and what. Thrown only inside
@@ -73,9 +75,7 @@ private:
     const unsigned char* At(size_t element, int component) const {
         return base_ + element * stride_ + (size_t)component * componentSize_;
     }
-    static uint32_t Word(const unsigned char* p) {
-        return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-    }
+    static uint32_t Word(const unsigned char* p) { return qev::GetU32(p); }
     double ConvertedFloat(size_t element, int component) const;
     const unsigned char* base_ = nullptr;
     size_t stride_ = 0;

@@ -1,5 +1,6 @@
 #include "glb_container.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "little_endian.h"
@@ -23,8 +24,8 @@ bool SplitGlb(const unsigned char* bytes, size_t size, GlbChunks& chunks, std::s
         error = "not a glb file (no glTF header at byte 0)";
         return false;
     }
-    if (size < kGlbHeaderSize) {
-        error = "the glb header is cut short" + At(size);
+    if (kGlbHeaderSize > size) {
+        error = "the file is cut short in its glb header" + At(size);
         return false;
     }
     const uint32_t version = qev::GetU32(bytes + 4);
@@ -32,45 +33,51 @@ bool SplitGlb(const unsigned char* bytes, size_t size, GlbChunks& chunks, std::s
         error = "glb version " + std::to_string(version) + At(4) + " (only 2 is read)";
         return false;
     }
+    // The chunks are checked against what the file holds first, so that a
+    // file cut short is reported at the chunk it cuts; bytes past the length
+    // the header gives are not the glb's.
     const uint32_t declared = qev::GetU32(bytes + 8);
-    if (declared > size) {
-        error = "the glb header" + At(8) + " gives a length of " + std::to_string(declared) + " bytes, the file holds " +
-                std::to_string(size);
+    if (declared < kGlbHeaderSize) {
+        error = "the glb header" + At(8) + " gives a length of " + std::to_string(declared) +
+                " bytes, less than the header itself";
         return false;
     }
-    // From here on only the declared length counts: what follows it is not the glb's.
+    const size_t end = std::min<size_t>(size, declared);
     size_t off = kGlbHeaderSize;
-    if (kGlbChunkHeaderSize > declared - off) {
-        error = "the glb has no JSON chunk" + At(off);
+    if (kGlbChunkHeaderSize > end - off) {
+        error = "no JSON chunk" + At(off) + ": the file ends there";
         return false;
     }
     const uint32_t jsonLength = qev::GetU32(bytes + off);
     if (qev::GetU32(bytes + off + 4) != kJsonChunk) {
-        error = "the glb's first chunk" + At(off) + " is not its JSON";
+        error = "the first chunk" + At(off) + " is not the JSON chunk";
         return false;
     }
-    off += kGlbChunkHeaderSize;
-    if (jsonLength > declared - off) {
-        error = "the glb's JSON chunk" + At(off - kGlbChunkHeaderSize) + " runs past the end of the file";
+    if (jsonLength > end - off - kGlbChunkHeaderSize) {
+        error = "the JSON chunk" + At(off) + " is " + std::to_string(jsonLength) + " bytes long; the file holds " +
+                std::to_string(end - off - kGlbChunkHeaderSize) + " after its header";
         return false;
     }
-    chunks.json = bytes + off;
+    chunks.json = bytes + off + kGlbChunkHeaderSize;
     chunks.jsonLength = jsonLength;
-    off += jsonLength;
+    off += kGlbChunkHeaderSize + jsonLength;
     // Chunks of other types may follow the BIN chunk; a reader skips them.
-    if (kGlbChunkHeaderSize > declared - off || qev::GetU32(bytes + off + 4) != kBinChunk) return true;
-    const uint32_t binLength = qev::GetU32(bytes + off);
-    if (binLength > declared - off - kGlbChunkHeaderSize) {
-        error = "the glb's BIN chunk" + At(off) + " runs past the end of the file";
+    if (kGlbChunkHeaderSize <= end - off && qev::GetU32(bytes + off + 4) == kBinChunk) {
+        const uint32_t binLength = qev::GetU32(bytes + off);
+        if (binLength > end - off - kGlbChunkHeaderSize) {
+            error = "the BIN chunk" + At(off) + " is " + std::to_string(binLength) + " bytes long; the file holds " +
+                    std::to_string(end - off - kGlbChunkHeaderSize) + " after its header";
+            return false;
+        }
+        chunks.bin = bytes + off + kGlbChunkHeaderSize;
+        chunks.binLength = binLength;
+    }
+    if (declared > size) {
+        error = "the glb header" + At(8) + " gives a length of " + std::to_string(declared) + " bytes; the file holds " +
+                std::to_string(size);
         return false;
     }
-    chunks.bin = bytes + off + kGlbChunkHeaderSize;
-    chunks.binLength = binLength;
     return true;
-}
-
-void PadGlbJson(std::string& json) {
-    while (json.size() % 4) json.push_back(' ');
 }
 
 bool GlbHead(uint64_t jsonLength, uint64_t binLength, unsigned char head[kGlbHeaderSize + kGlbChunkHeaderSize],
@@ -92,23 +99,6 @@ bool GlbHead(uint64_t jsonLength, uint64_t binLength, unsigned char head[kGlbHea
 void BinChunkHead(uint32_t binLength, unsigned char head[kGlbChunkHeaderSize]) {
     qev::PutU32(head, binLength);
     qev::PutU32(head + 4, kBinChunk);
-}
-
-bool MakeGlb(const std::string& json, const std::vector<unsigned char>& bin, std::vector<unsigned char>& glb,
-             std::string& error) {
-    unsigned char head[kGlbHeaderSize + kGlbChunkHeaderSize];
-    if (!GlbHead(json.size(), bin.size(), head, error)) return false;
-    glb.clear();
-    glb.reserve(qev::GetU32(head + 8));
-    glb.insert(glb.end(), head, head + sizeof(head));
-    glb.insert(glb.end(), json.begin(), json.end());
-    if (!bin.empty()) {
-        unsigned char binHead[kGlbChunkHeaderSize];
-        BinChunkHead((uint32_t)bin.size(), binHead);
-        glb.insert(glb.end(), binHead, binHead + sizeof(binHead));
-        glb.insert(glb.end(), bin.begin(), bin.end());
-    }
-    return true;
 }
 
 }  // namespace gltfqev

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace gltfqev {
 
@@ -28,24 +27,17 @@ struct GlbChunks {
 
 // Checks the header (magic, version 2, a length within the bytes), the JSON
 // chunk that must come first and a BIN chunk if one follows, each within the
-// file's length. False with one line naming the problem and its byte offset.
+// file. False with one line naming the problem and its byte offset.
 bool SplitGlb(const unsigned char* bytes, size_t size, GlbChunks& chunks, std::string& error);
 
-// The JSON text padded with spaces to a multiple of 4, as the chunk holds it.
-void PadGlbJson(std::string& json);
-
-// The 20 bytes before the JSON text: the file header and the JSON chunk's, for
-// a padded JSON of jsonLength bytes and a BIN chunk of binLength bytes (0: no
-// BIN chunk; else a multiple of 4). False with one line when the file would
-// not fit a glb's 32-bit lengths.
+// The 20 bytes before the JSON text: the file header and the JSON chunk's,
+// for a JSON of jsonLength bytes (padded with spaces to a multiple of 4) and
+// a BIN chunk of binLength bytes (0: no BIN chunk; else a multiple of 4).
+// False with one line when the file would not fit a glb's 32-bit lengths.
 bool GlbHead(uint64_t jsonLength, uint64_t binLength, unsigned char head[kGlbHeaderSize + kGlbChunkHeaderSize],
              std::string& error);
 // The 8 bytes before the BIN chunk's bytes.
 void BinChunkHead(uint32_t binLength, unsigned char head[kGlbChunkHeaderSize]);
-
-// A whole glb in memory from a padded JSON text and the BIN bytes (empty: no BIN chunk).
-bool MakeGlb(const std::string& json, const std::vector<unsigned char>& bin, std::vector<unsigned char>& glb,
-             std::string& error);
 
 }  // namespace gltfqev
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "external_buffers.h"
+#include "glb_container.h"
 #include "input_file.h"
 #include "mapped_file.h"
 #include "model_adjust.h"
@@ -749,11 +750,6 @@ bool NestingFits(const unsigned char* text, size_t size, std::string& error) {
     return false;
 }
 
-
-uint32_t U32At(const unsigned char* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
 }  // namespace
 
 namespace {
@@ -761,37 +757,30 @@ namespace {
 // A .glb held whole at bytes (mapped or in memory), its buffers as above.
 bool ReadGlbBytes(const unsigned char* bytes, uint64_t size, const std::string* folder, const GltfOptions& options,
                   msModel& model, std::vector<std::string>& warnings, std::string& error) {
-    const uint64_t jsonLength = size >= 20 ? U32At(bytes + 12) : 0;
-    if (size < 20 || U32At(bytes + 16) != 0x4E4F534Au || 20 + jsonLength > size) {
-        error = "not a readable .glb: its JSON chunk is missing or cut short";
-        return false;
-    }
-    if (!NestingFits(bytes + 20, (size_t)jsonLength, error)) {
+    gltfqev::GlbChunks chunks;
+    if (!gltfqev::SplitGlb(bytes, (size_t)size, chunks, error) || !NestingFits(chunks.json, chunks.jsonLength, error)) {
         error = "not a readable .glb: " + error;
         return false;
     }
-    const bool haveBin = 20 + jsonLength + 8 <= size && U32At(bytes + 20 + jsonLength + 4) == 0x004E4942u;
-    nlohmann::json json = nlohmann::json::parse(bytes + 20, bytes + 20 + jsonLength, nullptr, false);
+    nlohmann::json json = nlohmann::json::parse(chunks.json, chunks.json + chunks.jsonLength, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         error = "not a readable .glb: its JSON chunk is not a JSON object";
         return false;
     }
     gltfqev::BufferBytes chunk;
-    if (haveBin && json.contains("buffers") && json["buffers"].is_array() && !json["buffers"].empty() &&
+    if (chunks.bin && json.contains("buffers") && json["buffers"].is_array() && !json["buffers"].empty() &&
         json["buffers"][0].is_object() && !json["buffers"][0].contains("uri")) {
-        const uint64_t offset = 20 + jsonLength + 8;
         const nlohmann::json& length = json["buffers"][0]["byteLength"];
         const uint64_t declared = length.is_number_unsigned() ? length.get<uint64_t>() : 0;
-        const uint64_t held = std::min<uint64_t>(U32At(bytes + 20 + jsonLength), size - offset);
-        if (declared > held) {
-            error = "not a readable .glb: the BIN chunk holds " + std::to_string(held) + " bytes where buffers/0 needs " +
-                    std::to_string(declared);
+        if (declared > chunks.binLength) {
+            error = "not a readable .glb: the BIN chunk holds " + std::to_string(chunks.binLength) +
+                    " bytes where buffers/0 needs " + std::to_string(declared);
             return false;
         }
         json["buffers"][0]["uri"] = kStandInUri;
         // Without a valid byteLength tinygltf refuses the buffer by its own rule.
         if (length.is_number_unsigned()) {
-            chunk = {bytes + offset, (size_t)declared};
+            chunk = {chunks.bin, (size_t)declared};
             json["buffers"][0]["byteLength"] = 1;
         }
     }
@@ -827,7 +816,7 @@ bool ReadGltfBytes(const unsigned char* bytes, uint64_t size, const std::string*
         error = "the file is too large to read";
         return false;
     }
-    const bool binary = size >= 4 && memcmp(bytes, "glTF", 4) == 0;
+    const bool binary = gltfqev::LooksLikeGlb(bytes, (size_t)size);
     try {
         return binary ? ReadGlbBytes(bytes, size, folder, options, model, warnings, error)
                       : ReadGltfText(bytes, (size_t)size, folder, options, model, warnings, error);
@@ -862,8 +851,9 @@ bool GltfFileToModel(const std::string& path, const GltfOptions& options, msMode
         error = "cannot read: " + error;
         return false;
     }
-    const bool binary = head.size() == 4 && memcmp(head.data(), "glTF", 4) == 0;
-    if (!binary) {
+    // A .gltf, or a .glb too short to hold its chunks' headers, is read whole.
+    const bool binary = gltfqev::LooksLikeGlb(head.data(), head.size());
+    if (!binary || file.Size() < gltfqev::kGlbHeaderSize + gltfqev::kGlbChunkHeaderSize) {
         std::vector<unsigned char> bytes;
         if (!file.ReadAll(bytes, file.Size(), error)) {
             error = "cannot read: " + error;
@@ -872,10 +862,6 @@ bool GltfFileToModel(const std::string& path, const GltfOptions& options, msMode
         return ReadGltfBytes(bytes.data(), bytes.size(), &folder, options, model, warnings, error);
     }
     MappedFile mapped;
-    if (file.Size() < 20) {
-        error = "not a readable .glb: its JSON chunk is missing or cut short";
-        return false;
-    }
     if (!mapped.Map(file.Stream(), (size_t)file.Size())) {
         error = std::string("cannot read: ") + strerror(errno);
         return false;

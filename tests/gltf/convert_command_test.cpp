@@ -63,9 +63,9 @@ TEST(ConvertCommand, AGlbCutInsideItsBinChunkIsRefusedNamingIt) {
         ASSERT_TRUE(WriteFile(folder.File("cut.glb"), Bytes(glb.begin(), glb.begin() + binStart + kept)));
         std::string errors;
         EXPECT_EQ(RunQev({"convert", folder.File("cut.glb"), folder.File("out.qev")}, &errors), 1);
-        EXPECT_EQ(errors, "qev: " + folder.File("cut.glb") + ": not a readable .glb: the BIN chunk holds " +
-                              std::to_string(kept) + " bytes where buffers/0 needs " + std::to_string(binLength) +
-                              "\n");
+        EXPECT_EQ(errors, "qev: " + folder.File("cut.glb") + ": not a readable .glb: the BIN chunk at byte " +
+                              std::to_string(20 + jsonLength) + " is " + std::to_string(binLength) +
+                              " bytes long; the file holds " + std::to_string(kept) + " after its header\n");
         EXPECT_EQ(folder.Names(), (std::vector<std::string>{"cut.glb"}));
     }
     ASSERT_TRUE(WriteFile(folder.File("whole.glb"), Bytes(glb.begin(), glb.end())));

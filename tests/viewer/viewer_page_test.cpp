@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "byte_encoding.h"
-#include "glb_container.h"
 #include "viewer_assets.h"
 #include "viewer_header.h"
 #include "viewer_page.h"
@@ -82,25 +81,4 @@ TEST(ViewerHeader, BonesWithoutASkinAreTheRootsChildren) {
     DescribeGltfForViewer(gltf, header);
     EXPECT_EQ(header["meshes"], json::array());
     EXPECT_EQ(header["bones"], json::parse(R"([{"name": "only", "node": 1, "joint": -1}])"));
-}
-
-TEST(ReadGlbJson, RefusesDamagedContainers) {
-    const struct {
-        const char* hex;
-        const char* reason;
-    } cases[] = {
-        {"67 6C 54 46 02 00 00", "not a glb"},
-        {"00 00 00 00 02 00 00 00 1C 00 00 00 02 00 00 00 4A 53 4F 4E 7B 7D 20 20", "not a glb"},
-        {"67 6C 54 46 01 00 00 00 1C 00 00 00 02 00 00 00 4A 53 4F 4E 7B 7D 20 20", "version 1"},
-        {"67 6C 54 46 02 00 00 00 1C 00 00 00 FF 00 00 00 4A 53 4F 4E 7B 7D 20 20", "chunk lengths"},
-        {"67 6C 54 46 02 00 00 00 1C 00 00 00 04 00 00 00 42 49 4E 00 7B 7D 20 20", "chunk lengths"},
-        {"67 6C 54 46 02 00 00 00 18 00 00 00 04 00 00 00 4A 53 4F 4E 7B 7B 20 20", "does not parse"},
-    };
-    for (const auto& c : cases) {
-        const testsupport::Bytes bytes = testsupport::FromHex(c.hex);
-        json parsed;
-        std::string error;
-        EXPECT_FALSE(ReadGlbJson(std::vector<unsigned char>(bytes.begin(), bytes.end()), parsed, error)) << c.hex;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.hex << " -> " << error;
-    }
 }

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "file_content.h"
-#include "path_parts.h"
-#include "glb_container.h"
 #include "file_facts.h"
 #include "file_reports.h"
+#include "glb_container.h"
 #include "model.h"
 #include "model_files.h"
 #include "model_json.h"
 #include "model_to_gltf.h"
+#include "path_parts.h"
 #include "viewer_header.h"
 
 namespace {
@@ -91,9 +91,13 @@ bool LoadViewSource(const std::string& path, ViewSource& source, std::string& er
     }
     if (!loaded) return false;
 
+    // The header describes the glb qev itself made for the page.
+    gltfqev::GlbChunks chunks;
     nlohmann::json gltf;
-    if (!ReadGlbJson(source.glb, gltf, error)) {
-        error = path + ": " + error;
+    if (gltfqev::SplitGlb(source.glb.data(), source.glb.size(), chunks, error))
+        gltf = nlohmann::json::parse(chunks.json, chunks.json + chunks.jsonLength, nullptr, false);
+    if (!chunks.json || gltf.is_discarded() || !gltf.is_object()) {
+        error = path + ": the glb made for the page does not read back" + (error.empty() ? "" : ": " + error);
         return false;
     }
     DescribeGltfForViewer(gltf, source.header);
