@@ -1,8 +1,8 @@
 #include "file_content.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "glb_container.h"
 #include "input_file.h"
 
 namespace {
@@ -22,7 +22,7 @@ FileContent ContentOf(const std::string& path) {
     if (!file.Open(path, error)) return FileContent::kOther;
     unsigned char head[kSpaceLookedThrough];
     const size_t size = std::fread(head, 1, sizeof(head), file.Stream());
-    if (size >= 4 && std::memcmp(head, "glTF", 4) == 0) return FileContent::kGlb;
+    if (gltfqev::LooksLikeGlb(head, size)) return FileContent::kGlb;
     for (size_t at = 0; at < size; ++at) {
         if (IsJsonSpace(head[at])) continue;
         return head[at] == '{' ? FileContent::kJsonObject : FileContent::kOther;
