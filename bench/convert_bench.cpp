@@ -88,7 +88,7 @@ void QevToGlb(benchmark::State& state) {
             // As qev convert writes it: serialised straight into the file.
             std::ofstream out(files->glbOut, std::ios::binary | std::ios::trunc);
             ok = ImportQevFile(&model, files->qev.c_str()) == 0 &&
-                 WriteModelAsGltf(model, GltfOptions(), true, out, error);
+                 WriteModelAsGltf(model, true, out, error);
             out.close();
             ok = ok && !out.fail();
             Record(state, "QEV -> glb", start);  // the model's release is part of a conversion
@@ -116,7 +116,7 @@ void GlbToQev(benchmark::State& state) {
             std::vector<std::string> warnings;
             std::string error;
             // As qev convert reads it: from the file, the BIN chunk where it lies.
-            ok = GltfFileToModel(files->glb, GltfOptions(), model, warnings, error) &&
+            ok = GltfFileToModel(files->glb, GltfReadOptions(), model, warnings, error) &&
                  ExportQevFile(&model, files->qevOut.c_str()) == 0;
             Record(state, "glb -> QEV", start);
         }
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
         msModel copy = model;
         std::vector<unsigned char> glb;
         std::string error;
-        const bool made = ExportQevFile(&copy, f.qev.c_str()) == 0 && ModelToGlb(model, GltfOptions(), glb, error) &&
+        const bool made = ExportQevFile(&copy, f.qev.c_str()) == 0 && ModelToGlb(model, glb, error) &&
                           WriteAll(f.glb, glb);
         _exit(made ? 0 : 1);
     }

@@ -59,12 +59,11 @@ private:
 // vertex, and the small table stays in cache where the vertices do not.
 class ColumnWriter {
 public:
-    ColumnWriter(const GltfOptions& options, PieceWriter& out) : options_(options), out_(out) {}
+    explicit ColumnWriter(PieceWriter& out) : out_(out) {}
 
     void Use(const MeshPlan& plan) { plan_ = &plan; }
 
     void Write(BinColumn column) {
-        const double scale = options_.scale;
         switch (column) {
         case BinColumn::Indices16:
             ForEach<2>(plan_->corners.indices,
@@ -77,7 +76,7 @@ public:
         case BinColumn::Position:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
                 float shown[3];
-                ShownPosition(vertex, scale, shown);
+                ShownPosition(vertex, shown);
                 for (int k = 0; k < 3; ++k) PutFloat(at, shown[k]);
             });
             break;
@@ -92,7 +91,7 @@ public:
         case BinColumn::TexCoord:
             ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
                 float uv[2];
-                TexCoordAsWritten(value.uv, options_.flipV, uv);
+                TexCoordOf(value.uv, uv);
                 const bool finite = std::isfinite(uv[0]) && std::isfinite(uv[1]);
                 for (int k = 0; k < 2; ++k) PutFloat(at, finite ? uv[k] : 0.0f);
             });
@@ -103,7 +102,7 @@ public:
             break;
         case BinColumn::ExactPosition:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                for (int k = 0; k < 3; ++k) Put32(at, FloatBits(ScaledCoordinate(vertex.position[k], scale)));
+                for (int k = 0; k < 3; ++k) Put32(at, FloatBits(vertex.position[k]));
             });
             break;
         case BinColumn::ExactNormal:
@@ -114,7 +113,7 @@ public:
         case BinColumn::ExactTexCoord:
             ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
                 float uv[2];
-                TexCoordAsWritten(value.uv, options_.flipV, uv);
+                TexCoordOf(value.uv, uv);
                 for (int k = 0; k < 2; ++k) Put32(at, FloatBits(uv[k]));
             });
             break;
@@ -184,7 +183,6 @@ private:
         });
     }
 
-    const GltfOptions& options_;
     PieceWriter& out_;
     const MeshPlan* plan_ = nullptr;
     std::vector<unsigned char> records_;
@@ -194,7 +192,7 @@ private:
 
 void GltfLayout::WriteBin(ByteSink& sink) const {
     PieceWriter out(sink);
-    ColumnWriter columns(options_, out);
+    ColumnWriter columns(out);
     size_t written = 0;
     auto pad = [&] {
         out.Zeros((4 - written % 4) % 4);

@@ -13,8 +13,8 @@ namespace {
 // vertices which attributes it needs and the position bounds.
 class MeshLayout {
 public:
-    MeshLayout(const GltfOptions& options, int32_t boneCount, std::deque<std::vector<JointWeights>>& influences)
-        : options_(options), boneCount_(boneCount), influences_(influences) {}
+    MeshLayout(int32_t boneCount, std::deque<std::vector<JointWeights>>& influences)
+        : boneCount_(boneCount), influences_(influences) {}
 
     // A block first makes the influence table its geostates use too.
     void LayOut(MeshPlan& plan) {
@@ -43,7 +43,7 @@ private:
         double minimum[3] = {INFINITY, INFINITY, INFINITY}, maximum[3] = {-INFINITY, -INFINITY, -INFINITY};
         auto include = [&](const msVertex& vertex) {
             float shown[3];
-            inexact |= !ShownPosition(vertex, options_.scale, shown);
+            inexact |= !ShownPosition(vertex, shown);
             for (int k = 0; k < 3; ++k) {
                 minimum[k] = std::min(minimum[k], (double)shown[k]);
                 maximum[k] = std::max(maximum[k], (double)shown[k]);
@@ -74,7 +74,7 @@ private:
             }
             if (!texCoord) {
                 float uv[2];
-                TexCoordAsWritten(value.uv, options_.flipV, uv);
+                TexCoordOf(value.uv, uv);
                 texCoord = !(std::isfinite(uv[0]) && std::isfinite(uv[1]));
             }
         }
@@ -102,7 +102,6 @@ private:
         plan.extra = anyExtra;
     }
 
-    const GltfOptions& options_;
     int32_t boneCount_;
     std::deque<std::vector<JointWeights>>& influences_;
     CornerCollector collector_;
@@ -162,7 +161,7 @@ size_t Aligned(size_t length) { return (length + 3) & ~(size_t)3; }
 
 }  // namespace
 
-GltfLayout::GltfLayout(const msModel& model, const GltfOptions& options) : model_(model), options_(options) {
+GltfLayout::GltfLayout(const msModel& model) : model_(model) {
     if (!model.bones.empty()) LayOutSkin();
     LayOutMeshes();
     ForEachView([&](const ViewPlan& view, const MeshPlan*) { binLength_ = Aligned(binLength_) + view.length; });
@@ -178,7 +177,7 @@ void GltfLayout::LayOutSkin() {
     for (double v : Identity()) qev::PutF32(at, (float)v), at += 4;
     for (const msBone& bone : model_.bones) {
         BonePlan& plan = bones_.emplace_back();
-        for (int k = 0; k < 3; ++k) plan.position[k] = ScaledCoordinate(bone.position[k], options_.scale);
+        for (int k = 0; k < 3; ++k) plan.position[k] = bone.position[k];
         BoneNodePose(plan.position, bone.rotation, plan.translation, plan.rotation);
         const Matrix inverse = InverseRigid(PoseMatrix(plan.translation, plan.rotation));
         for (int k = 0; k < 16; ++k) {
@@ -191,7 +190,7 @@ void GltfLayout::LayOutSkin() {
 
 void GltfLayout::LayOutMeshes() {
     plans_.reserve(model_.meshes.size());
-    MeshLayout layout(options_, (int32_t)model_.bones.size(), influences_);
+    MeshLayout layout((int32_t)model_.bones.size(), influences_);
     const msMesh* block = nullptr;
     uint32_t blockNumber = 0, geostateNumber = 0;
     for (const msMesh& mesh : model_.meshes) {

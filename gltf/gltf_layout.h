@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "gltf_conventions.h"
-#include "gltf_options.h"
 #include "mesh_corners.h"
 #include "model.h"
 #include "vertex_influences.h"
@@ -34,11 +33,11 @@ enum class BinColumn : uint8_t {
     InverseBinds,   // float x16 per joint, made during the layout
     Indices16,      // per corner
     Indices32,      // per corner
-    Position,       // float x3 as shown: scaled, 0 0 0 where not finite
+    Position,       // float x3 as shown: 0 0 0 where not finite
     Normal,         // float x3 of unit length
     TexCoord,       // float x2, v flipped if asked, 0 0 where not finite
     QevVertex,      // uint32
-    ExactPosition,  // float bits x3, scaled
+    ExactPosition,  // float bits x3
     ExactNormal,    // float bits x3
     ExactTexCoord,  // float bits x2, v flipped if asked
     Joints,         // uint16 x4
@@ -109,17 +108,16 @@ struct MeshPlan {
 struct BonePlan {
     double translation[3];
     Quaternion rotation;
-    float position[3];  // exact, scaled
+    float position[3];  // exact
 };
 
 class GltfLayout {
 public:
-    GltfLayout(const msModel& model, const GltfOptions& options);
+    explicit GltfLayout(const msModel& model);
     GltfLayout(const GltfLayout&) = delete;
     GltfLayout& operator=(const GltfLayout&) = delete;
 
     const msModel& Model() const { return model_; }
-    const GltfOptions& Options() const { return options_; }
     bool Skinned() const { return !bones_.empty(); }
     const std::vector<MeshPlan>& Meshes() const { return plans_; }
     const std::vector<BonePlan>& Bones() const { return bones_; }
@@ -142,7 +140,6 @@ private:
     void LayOutMeshes();
 
     const msModel& model_;
-    const GltfOptions options_;
     std::vector<BonePlan> bones_;
     std::vector<unsigned char> inverseBinds_;
     std::vector<MeshPlan> plans_;
@@ -166,14 +163,12 @@ void GltfLayout::ForEachView(Visit visit) const {
 
 // Shared by the layout (which checks what the attributes can hold) and the
 // bytes; inline, as they run for every glTF vertex.
-inline float ScaledCoordinate(float value, double scale) { return scale == 1.0 ? value : ToFloat(value * scale); }
 
-// The position POSITION shows (and its bounds are taken over): scaled, or
-// the origin where any coordinate is not finite. False in that case, where
+// The position POSITION shows (and its bounds are taken over): the vertex's,
+// or the origin where any coordinate is not finite. False in that case, where
 // the exact values travel apart.
-inline bool ShownPosition(const msVertex& vertex, double scale, float shown[3]) {
-    float p[3];
-    for (int k = 0; k < 3; ++k) p[k] = ScaledCoordinate(vertex.position[k], scale);
+inline bool ShownPosition(const msVertex& vertex, float shown[3]) {
+    const float* p = vertex.position;
     const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
     for (int k = 0; k < 3; ++k) shown[k] = finite ? p[k] : 0.0f;
     return finite;
@@ -189,10 +184,7 @@ inline void UnitNormal(const float n[3], float unit[3]) {
     unit[0] = (float)(x / length), unit[1] = (float)(y / length), unit[2] = (float)(z / length);
 }
 
-inline void TexCoordAsWritten(const uint32_t bits[2], bool flipV, float uv[2]) {
-    memcpy(uv, bits, 2 * sizeof(float));
-    if (flipV) uv[1] = (float)(1.0 - (double)uv[1]);
-}
+inline void TexCoordOf(const uint32_t bits[2], float uv[2]) { memcpy(uv, bits, 2 * sizeof(float)); }
 
 }  // namespace gltfqev
 

@@ -12,7 +12,6 @@
 #include "glb_container.h"
 #include "input_file.h"
 #include "mapped_file.h"
-#include "model_adjust.h"
 #include "model_json.h"
 #include "name_text.h"
 #include "own_marks.h"
@@ -634,7 +633,7 @@ AccessorValues OpenAttribute(const ReadContext& context, const tinygltf::Primiti
 namespace {
 
 bool ReadLoadedDocument(const tinygltf::Model& document, const gltfqev::DocumentBuffers& buffers,
-                        const GltfOptions& options, msModel& model, std::vector<std::string>& warnings,
+                        const GltfReadOptions& options, msModel& model, std::vector<std::string>& warnings,
                         std::string& error) {
     try {
         gltfqev::ReadContext context(document, buffers, options, model, warnings);
@@ -644,7 +643,6 @@ bool ReadLoadedDocument(const tinygltf::Model& document, const gltfqev::Document
         model = msModel();
         return false;
     }
-    AdjustModel(model, options);
     return true;
 }
 
@@ -755,7 +753,7 @@ bool NestingFits(const unsigned char* text, size_t size, std::string& error) {
 namespace {
 
 // A .glb held whole at bytes (mapped or in memory), its buffers as above.
-bool ReadGlbBytes(const unsigned char* bytes, uint64_t size, const std::string* folder, const GltfOptions& options,
+bool ReadGlbBytes(const unsigned char* bytes, uint64_t size, const std::string* folder, const GltfReadOptions& options,
                   msModel& model, std::vector<std::string>& warnings, std::string& error) {
     gltfqev::GlbChunks chunks;
     if (!gltfqev::SplitGlb(bytes, (size_t)size, chunks, error) || !NestingFits(chunks.json, chunks.jsonLength, error)) {
@@ -792,7 +790,7 @@ bool ReadGlbBytes(const unsigned char* bytes, uint64_t size, const std::string* 
 }
 
 // A .gltf's text, its buffers as above.
-bool ReadGltfText(const unsigned char* text, size_t size, const std::string* folder, const GltfOptions& options,
+bool ReadGltfText(const unsigned char* text, size_t size, const std::string* folder, const GltfReadOptions& options,
                   msModel& model, std::vector<std::string>& warnings, std::string& error) {
     if (!NestingFits(text, size, error)) {
         error = "not a readable glTF: " + error;
@@ -810,7 +808,7 @@ bool ReadGltfText(const unsigned char* text, size_t size, const std::string* fol
     return ReadLoadedDocument(document, buffers, options, model, warnings, error);
 }
 
-bool ReadGltfBytes(const unsigned char* bytes, uint64_t size, const std::string* folder, const GltfOptions& options,
+bool ReadGltfBytes(const unsigned char* bytes, uint64_t size, const std::string* folder, const GltfReadOptions& options,
                    msModel& model, std::vector<std::string>& warnings, std::string& error) {
     if (size > 0xFFFFFFFFu) {
         error = "the file is too large to read";
@@ -831,13 +829,13 @@ bool ReadGltfBytes(const unsigned char* bytes, uint64_t size, const std::string*
 
 }  // namespace
 
-bool GltfToModel(const std::vector<unsigned char>& bytes, const std::string& baseDir, const GltfOptions& options,
+bool GltfToModel(const std::vector<unsigned char>& bytes, const std::string& baseDir, const GltfReadOptions& options,
                  msModel& model, std::vector<std::string>& warnings, std::string& error) {
     return ReadGltfBytes(bytes.data(), bytes.size(), baseDir.empty() ? nullptr : &baseDir, options, model, warnings,
                          error);
 }
 
-bool GltfFileToModel(const std::string& path, const GltfOptions& options, msModel& model,
+bool GltfFileToModel(const std::string& path, const GltfReadOptions& options, msModel& model,
                      std::vector<std::string>& warnings, std::string& error) {
     const size_t slash = LastPathSeparator(path);
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);

@@ -10,7 +10,7 @@
 //   (a mirroring one has its triangles' corners turned round, so the front
 //   stays the front); under a joint node it is bound 100% to that joint's bone.
 //   A skinned mesh is placed by its joints (jointWorld x inverseBindMatrix):
-//   the pose shown, or with GltfOptions::bindPose the bind pose, placed by the
+//   the pose shown, or with GltfReadOptions::bindPose the bind pose, placed by the
 //   transform above the skeleton. A mesh of more than 65,536 vertices is split
 //   into "<name>", "<name>.1", ...
 // - Bones from the skins' joints, merged by name, standing where their joints
@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "gltf_options.h"
+#include "gltf_read_options.h"
 #include "model.h"
 
 // Reads a .glb or .gltf held in memory (told apart by the glb magic) into model,
@@ -33,12 +33,12 @@
 // with an empty baseDir no file is read (everything must be in bytes).
 // On failure returns false with one line naming the problem and where it is (a
 // JSON pointer) and leaves model unchanged; warnings are one line each.
-bool GltfToModel(const std::vector<unsigned char>& bytes, const std::string& baseDir, const GltfOptions& options,
+bool GltfToModel(const std::vector<unsigned char>& bytes, const std::string& baseDir, const GltfReadOptions& options,
                  msModel& model, std::vector<std::string>& warnings, std::string& error);
 
 // The same from a file: a .glb's BIN chunk is read where the file is mapped,
 // neither copied into a buffer nor held in memory twice.
-bool GltfFileToModel(const std::string& path, const GltfOptions& options, msModel& model,
+bool GltfFileToModel(const std::string& path, const GltfReadOptions& options, msModel& model,
                      std::vector<std::string>& warnings, std::string& error);
 
 #endif

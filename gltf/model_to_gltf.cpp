@@ -64,17 +64,15 @@ bool WriteGlb(const gltfqev::GltfLayout& layout, ByteSink& out, std::vector<unsi
 
 }  // namespace
 
-bool ModelToGlb(const msModel& model, const GltfOptions& options, std::vector<unsigned char>& glb,
-                std::string& error) {
-    const gltfqev::GltfLayout layout(model, options);
+bool ModelToGlb(const msModel& model, std::vector<unsigned char>& glb, std::string& error) {
+    const gltfqev::GltfLayout layout(model);
     glb.clear();
     VectorSink sink(glb);
     return WriteGlb(layout, sink, &glb, error);
 }
 
-bool WriteModelAsGltf(const msModel& model, const GltfOptions& options, bool binary, std::ostream& out,
-                      std::string& error) {
-    const gltfqev::GltfLayout layout(model, options);
+bool WriteModelAsGltf(const msModel& model, bool binary, std::ostream& out, std::string& error) {
+    const gltfqev::GltfLayout layout(model);
     StreamSink sink(out);
     if (binary) {
         if (!WriteGlb(layout, sink, nullptr, error)) return false;

@@ -10,16 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "gltf_options.h"
 #include "model.h"
 
 // The binary form (.glb), made once in memory. False with a one-line reason on failure.
-bool ModelToGlb(const msModel& model, const GltfOptions& options, std::vector<unsigned char>& glb,
-                std::string& error);
+bool ModelToGlb(const msModel& model, std::vector<unsigned char>& glb, std::string& error);
 
 // Either form (the .gltf with its buffer as a base64 data URI) straight into
 // a stream (a file being written), without a copy of the file in memory.
-bool WriteModelAsGltf(const msModel& model, const GltfOptions& options, bool binary, std::ostream& out,
-                      std::string& error);
+bool WriteModelAsGltf(const msModel& model, bool binary, std::ostream& out, std::string& error);
 
 #endif

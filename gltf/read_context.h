@@ -9,7 +9,7 @@
 
 #include "accessor_reader.h"
 #include "gltf_conventions.h"
-#include "gltf_options.h"
+#include "gltf_read_options.h"
 #include "model.h"
 
 namespace gltfqev {
@@ -25,13 +25,13 @@ struct SkinPose {
 };
 
 struct ReadContext {
-    ReadContext(const tinygltf::Model& d, const DocumentBuffers& b, const GltfOptions& o, msModel& m,
+    ReadContext(const tinygltf::Model& d, const DocumentBuffers& b, const GltfReadOptions& o, msModel& m,
                 std::vector<std::string>& w)
         : document(d), buffers(b), options(o), model(m), warnings(w) {}
 
     const tinygltf::Model& document;
     const DocumentBuffers& buffers;
-    const GltfOptions& options;
+    const GltfReadOptions& options;
     msModel& model;
     std::vector<std::string>& warnings;
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     msModel model;
     std::vector<std::string> warnings;
     std::string error;
-    if (!GltfToModel(bytes, "", GltfOptions(), model, warnings, error)) {
+    if (!GltfToModel(bytes, "", GltfReadOptions(), model, warnings, error)) {
         if (error.empty() || error.find('\n') != std::string::npos) {
             fprintf(stderr, "a failure without one line of reason: '%s'\n", error.c_str());
             abort();
@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::vector<unsigned char> glb;
-    if (!ModelToGlb(model, GltfOptions(), glb, error)) return 0;  // a model too large for one buffer
+    if (!ModelToGlb(model, glb, error)) return 0;  // a model too large for one buffer
     msModel back;
-    if (!GltfToModel(glb, "", GltfOptions(), back, warnings, error)) {
+    if (!GltfToModel(glb, "", GltfReadOptions(), back, warnings, error)) {
         fprintf(stderr, "qev's own glTF of the model does not read back: %s\n", error.c_str());
         abort();
     }

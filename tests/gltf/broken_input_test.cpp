@@ -126,14 +126,14 @@ TEST(GltfBrokenInput, EachGivesOneLineNamingTheProblemAndNoModel) {
         msModel model;
         std::vector<std::string> warnings;
         std::string error;
-        ASSERT_TRUE(GltfToModel(ValidFile().Text(), "", GltfOptions(), model, warnings, error)) << error;
+        ASSERT_TRUE(GltfToModel(ValidFile().Text(), "", GltfReadOptions(), model, warnings, error)) << error;
     }
     for (const BrokenCase& c : kCases) {
         SCOPED_TRACE(c.name);
         msModel model;
         std::vector<std::string> warnings;
         std::string error;
-        EXPECT_FALSE(GltfToModel(c.bytes(), "", GltfOptions(), model, warnings, error));
+        EXPECT_FALSE(GltfToModel(c.bytes(), "", GltfReadOptions(), model, warnings, error));
         EXPECT_TRUE(model.meshes.empty() && model.bones.empty());
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         const std::string expected = c.message;

@@ -1,5 +1,7 @@
 // qev convert as a user runs it: exit status, one line per problem, and no
 // file written (nor an existing one touched) when a conversion fails.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "gltf_test_support.h"
@@ -15,6 +17,67 @@ using testsupport::WriteFile;
 namespace {
 
 const Bytes kNotGltf = {'{', 'n', 'o'};
+
+std::vector<float> FloatsOf(const Bytes& bytes, size_t count) {
+    std::vector<float> values(count);
+    memcpy(values.data(), bytes.data(), count * sizeof(float));
+    return values;
+}
+
+// --scale and --flip-v as a user gives them: the positions, the bone's
+// position and the v coordinates in the written file are the literal values
+// below, and the same options undone on the way back give the input again.
+// Every value here is exact in binary, so the comparisons are exact.
+TEST(ConvertCommand, ScaleAndFlipChangeWhatIsWrittenAndUndoOnTheWayBack) {
+    ScratchFolder folder;
+    const std::string input = R"({"meshes": [{"name": "m",
+        "vertices": [{"position": [1, -2, 0.25]}, {"position": [0.5, 3, -4]}, {"position": [0, 0, 1.5]}],
+        "triangles": [{"vertices": [0, 1, 2], "normals": [[0, 0, 1], [0, 0, 1], [0, 0, 1]],
+                       "uvs": [[0, 0.25], [1, 0.75], [0.5, 1]]}]}],
+      "bones": [{"name": "b", "position": [1, 2, -3], "rotation": [0, 0, 0]}]})";
+    ASSERT_TRUE(WriteFile(folder.File("in.json"), Bytes(input.begin(), input.end())));
+    std::string errors;
+    ASSERT_EQ(RunQev({"convert", folder.File("in.json"), folder.File("out.glb"), "--scale", "2", "--flip-v"}, &errors), 0)
+        << errors;
+
+    const Bytes bytes = ReadFile(folder.File("out.glb"));
+    const std::vector<unsigned char> glb(bytes.begin(), bytes.end());
+    const nlohmann::json json = gltftest::GlbJson(glb);
+    const nlohmann::json& primitive = json["meshes"][0]["primitives"][0];
+    const int indexAccessor = primitive["indices"];
+    ASSERT_EQ(json["accessors"][indexAccessor]["componentType"], 5123);  // UNSIGNED_SHORT
+    const Bytes indexBytes = gltftest::GlbAccessorBytes(glb, indexAccessor);
+    const std::vector<float> positions = FloatsOf(gltftest::GlbAccessorBytes(glb, primitive["attributes"]["POSITION"]), 9);
+    const std::vector<float> uvs = FloatsOf(gltftest::GlbAccessorBytes(glb, primitive["attributes"]["TEXCOORD_0"]), 6);
+    const float kPositions[3][3] = {{2, -4, 0.5}, {1, 6, -8}, {0, 0, 3}};
+    const float kUvs[3][2] = {{0, 0.75}, {1, 0.25}, {0.5, 0}};
+    for (int corner = 0; corner < 3; ++corner) {
+        SCOPED_TRACE(corner);
+        const int g = indexBytes[2 * corner] | (indexBytes[2 * corner + 1] << 8);
+        ASSERT_LT(g, 3);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(positions[3 * g + k], kPositions[corner][k]);
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(uvs[2 * g + k], kUvs[corner][k]);
+    }
+    int boneNodes = 0;
+    for (const nlohmann::json& node : json["nodes"]) {
+        if (node.value("name", "") != "b") continue;
+        ++boneNodes;
+        EXPECT_EQ(node["translation"], nlohmann::json::parse("[2.0, 4.0, -6.0]"));
+    }
+    EXPECT_EQ(boneNodes, 1);
+
+    ASSERT_EQ(RunQev({"convert", folder.File("out.glb"), folder.File("back.json"), "--scale", "0.5", "--flip-v"}, &errors),
+              0)
+        << errors;
+    const Bytes backBytes = ReadFile(folder.File("back.json"));
+    const nlohmann::json back = nlohmann::json::parse(backBytes.begin(), backBytes.end());
+    const nlohmann::json& mesh = back["meshes"][0];
+    EXPECT_EQ(mesh["vertices"][0]["position"], nlohmann::json::parse("[1.0, -2.0, 0.25]"));
+    EXPECT_EQ(mesh["vertices"][1]["position"], nlohmann::json::parse("[0.5, 3.0, -4.0]"));
+    EXPECT_EQ(mesh["vertices"][2]["position"], nlohmann::json::parse("[0.0, 0.0, 1.5]"));
+    EXPECT_EQ(mesh["triangles"][0]["uvs"], nlohmann::json::parse("[[0.0, 0.25], [1.0, 0.75], [0.5, 1.0]]"));
+    EXPECT_EQ(back["bones"][0]["position"], nlohmann::json::parse("[1.0, 2.0, -3.0]"));
+}
 
 TEST(ConvertCommand, ManyFilesAtOnceAndOneFailingStillConvertsTheOthers) {
     ScratchFolder in, out;
@@ -55,7 +118,7 @@ TEST(ConvertCommand, AGlbCutInsideItsBinChunkIsRefusedNamingIt) {
     ScratchFolder folder;
     std::vector<unsigned char> glb;
     std::string error;
-    ASSERT_TRUE(ModelToGlb(gltftest::RichModel(1), GltfOptions(), glb, error)) << error;
+    ASSERT_TRUE(ModelToGlb(gltftest::RichModel(1), glb, error)) << error;
     const uint32_t jsonLength = glb[12] | (glb[13] << 8) | (glb[14] << 16) | ((uint32_t)glb[15] << 24);
     const size_t binStart = 20 + jsonLength + 8, binLength = glb.size() - binStart;
     for (size_t kept : {binLength - 1, binLength / 2, (size_t)1}) {

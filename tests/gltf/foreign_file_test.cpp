@@ -22,8 +22,8 @@ struct Converted {
 Converted Convert(const HandGltf& gltf) {
     Converted result, binary;
     std::string error;
-    EXPECT_TRUE(GltfToModel(gltf.Text(), "", GltfOptions(), result.model, result.warnings, error)) << error;
-    EXPECT_TRUE(GltfToModel(gltf.Glb(), "", GltfOptions(), binary.model, binary.warnings, error)) << error;
+    EXPECT_TRUE(GltfToModel(gltf.Text(), "", GltfReadOptions(), result.model, result.warnings, error)) << error;
+    EXPECT_TRUE(GltfToModel(gltf.Glb(), "", GltfReadOptions(), binary.model, binary.warnings, error)) << error;
     EXPECT_TRUE(qevmodel::SameContent(result.model, binary.model));
     return result;
 }

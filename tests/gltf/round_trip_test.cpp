@@ -90,7 +90,7 @@ TEST(GltfRoundTrip, GeostatesComeBackAsTheImporterMakesThem) {
     ASSERT_EQ(imported.meshes.size(), 3u);  // the block, then its geostates
     std::vector<unsigned char> glb;
     std::string error;
-    ASSERT_TRUE(ModelToGlb(imported, GltfOptions(), glb, error)) << error;
+    ASSERT_TRUE(ModelToGlb(imported, glb, error)) << error;
     gltftest::KeepForValidator("geostates.glb", glb);
 
     const nlohmann::json json = gltftest::GlbJson(glb);
@@ -107,7 +107,7 @@ TEST(GltfRoundTrip, GeostatesComeBackAsTheImporterMakesThem) {
 
     msModel back;
     std::vector<std::string> warnings;
-    ASSERT_TRUE(GltfToModel(glb, "", GltfOptions(), back, warnings, error)) << error;
+    ASSERT_TRUE(GltfToModel(glb, "", GltfReadOptions(), back, warnings, error)) << error;
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(qevmodel::SameContent(back, imported));
     EXPECT_EQ(ToHex(gltftest::ExportBytes(back)), ToHex(gltftest::ExportBytes(imported)));
@@ -151,7 +151,7 @@ TEST(GltfRoundTrip, ALargeBlockAndItsGeostateComeBackWhole) {
     const msModel model = LargeModel();
     std::vector<unsigned char> glb;
     std::string error;
-    ASSERT_TRUE(ModelToGlb(model, GltfOptions(), glb, error)) << error;
+    ASSERT_TRUE(ModelToGlb(model, glb, error)) << error;
     gltftest::KeepForValidator("large_block.glb", glb);
 
     const nlohmann::json json = gltftest::GlbJson(glb);
@@ -163,7 +163,7 @@ TEST(GltfRoundTrip, ALargeBlockAndItsGeostateComeBackWhole) {
 
     msModel back;
     std::vector<std::string> warnings;
-    ASSERT_TRUE(GltfToModel(glb, "", GltfOptions(), back, warnings, error)) << error;
+    ASSERT_TRUE(GltfToModel(glb, "", GltfReadOptions(), back, warnings, error)) << error;
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(qevmodel::SameContent(back, model));
 }
@@ -175,7 +175,7 @@ TEST(GltfRoundTrip, NodeMarksInTheEarlierNestedFormStillComeBackExactly) {
     const msModel model = gltftest::RichModel(3);
     std::vector<unsigned char> glb;
     std::string error;
-    ASSERT_TRUE(ModelToGlb(model, GltfOptions(), glb, error)) << error;
+    ASSERT_TRUE(ModelToGlb(model, glb, error)) << error;
     nlohmann::json json = gltftest::GlbJson(glb);
     int rewritten = 0;
     for (nlohmann::json& node : json["nodes"]) {
@@ -194,26 +194,9 @@ TEST(GltfRoundTrip, NodeMarksInTheEarlierNestedFormStillComeBackExactly) {
     ASSERT_EQ(rewritten, 4);  // the root and three bones
     msModel back;
     std::vector<std::string> warnings;
-    ASSERT_TRUE(GltfToModel(gltftest::GlbWithJson(glb, json), "", GltfOptions(), back, warnings, error)) << error;
+    ASSERT_TRUE(GltfToModel(gltftest::GlbWithJson(glb, json), "", GltfReadOptions(), back, warnings, error)) << error;
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(ToHex(gltftest::ExportBytes(back)), ToHex(gltftest::ExportBytes(model)));
-}
-
-TEST(GltfRoundTrip, OptionsScaleAndFlipOnTheWayOutAndBack) {
-    msModel model = gltftest::RichModel(2);
-    GltfOptions options;
-    options.scale = 2.0;
-    options.flipV = true;
-    std::vector<unsigned char> glb;
-    std::string error;
-    ASSERT_TRUE(ModelToGlb(model, options, glb, error)) << error;
-    gltftest::KeepForValidator("scaled_flipped.glb", glb);
-    options.scale = 0.5;
-    msModel back;
-    std::vector<std::string> warnings;
-    ASSERT_TRUE(GltfToModel(glb, "", options, back, warnings, error)) << error;
-    // Powers of two and 1 - (1 - v) for these v are exact: the model is back.
-    EXPECT_TRUE(qevmodel::SameContent(back, model));
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ Glb QevGlb(const std::string& firstBone = "hip", const std::string& secondBone =
     }
     Glb glb;
     std::string error;
-    EXPECT_TRUE(ModelToGlb(model, GltfOptions(), glb, error)) << error;
+    EXPECT_TRUE(ModelToGlb(model, glb, error)) << error;
     return glb;
 }
 
@@ -298,7 +298,7 @@ class ShownScene : public testing::TestWithParam<Case> {};
 TEST_P(ShownScene, QevHoldsWhatTheFileShows) {
     const Case& c = GetParam();
     const Glb glb = c.make();
-    GltfOptions options;
+    GltfReadOptions options;
     options.bindPose = c.bindPose;
     msModel model;
     std::vector<std::string> warnings;
@@ -345,7 +345,7 @@ TEST(GltfInstancing, PastTheSizeLimitIsRefusedUnlessAllowed) {
     msModel model;
     std::vector<std::string> warnings;
     std::string error;
-    EXPECT_FALSE(GltfToModel(gltf.Glb(), "", GltfOptions(), model, warnings, error));
+    EXPECT_FALSE(GltfToModel(gltf.Glb(), "", GltfReadOptions(), model, warnings, error));
     EXPECT_EQ(error.rfind("/nodes/0/extensions/EXT_mesh_gpu_instancing: 1000 instances would make a model of about ", 0), 0u)
         << error;
     EXPECT_NE(error.find("past 256 times the file's size; --allow-large converts it anyway"), std::string::npos);

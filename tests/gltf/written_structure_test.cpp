@@ -39,7 +39,7 @@ msModel SmallSkinnedModel() {
 std::vector<unsigned char> Glb(const msModel& model, const char* keepAs) {
     std::vector<unsigned char> glb;
     std::string error;
-    EXPECT_TRUE(ModelToGlb(model, GltfOptions(), glb, error)) << error;
+    EXPECT_TRUE(ModelToGlb(model, glb, error)) << error;
     gltftest::KeepForValidator(keepAs, glb);
     return glb;
 }
@@ -149,7 +149,7 @@ TEST(GltfWritten, BoneFieldsAreCarriedWhereJointsAndWeightsCannotSayThem) {
 
         std::vector<unsigned char> glb;
         std::string error;
-        ASSERT_TRUE(ModelToGlb(model, GltfOptions(), glb, error)) << error;
+        ASSERT_TRUE(ModelToGlb(model, glb, error)) << error;
         const nlohmann::json attributes = gltftest::GlbJson(glb)["meshes"][0]["primitives"][0]["attributes"];
         EXPECT_EQ(attributes.contains("_QEV_BONES_0"), c.carried);
         EXPECT_EQ(attributes.contains("_QEV_WEIGHTS_0"), c.carried);
@@ -157,7 +157,7 @@ TEST(GltfWritten, BoneFieldsAreCarriedWhereJointsAndWeightsCannotSayThem) {
 
         msModel back;
         std::vector<std::string> warnings;
-        ASSERT_TRUE(GltfToModel(glb, "", GltfOptions(), back, warnings, error)) << error;
+        ASSERT_TRUE(GltfToModel(glb, "", GltfReadOptions(), back, warnings, error)) << error;
         ASSERT_EQ(back.meshes.size(), 1u);
         const msVertex& read = back.meshes[0].vertices[0];
         EXPECT_EQ(read.boneIndex, c.own);
@@ -233,7 +233,7 @@ TEST(GltfWritten, AHubVertexWithManyDistinctCornersKeepsEachOnce) {
     }
     std::vector<unsigned char> glb;
     std::string error;
-    ASSERT_TRUE(ModelToGlb(model, GltfOptions(), glb, error)) << error;
+    ASSERT_TRUE(ModelToGlb(model, glb, error)) << error;
     gltftest::KeepForValidator("fan_hub.glb", glb);
     const nlohmann::json json = gltftest::GlbJson(glb);
     const nlohmann::json& primitive = json["meshes"][0]["primitives"][0];
@@ -251,6 +251,6 @@ TEST(GltfWritten, AHubVertexWithManyDistinctCornersKeepsEachOnce) {
 
     msModel back;
     std::vector<std::string> warnings;
-    ASSERT_TRUE(GltfToModel(glb, "", GltfOptions(), back, warnings, error)) << error;
+    ASSERT_TRUE(GltfToModel(glb, "", GltfReadOptions(), back, warnings, error)) << error;
     EXPECT_EQ(ToHex(gltftest::ExportBytes(back)), ToHex(gltftest::ExportBytes(model)));
 }

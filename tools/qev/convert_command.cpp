@@ -46,7 +46,8 @@ struct ConvertRequest {
     std::string output;  // the two-path form
     ModelFormat to = ModelFormat::Unknown;
     std::string outDir;
-    GltfOptions options;
+    GltfReadOptions readOptions;
+    ModelAdjustment adjustment;  // applied once, between reading and writing
 };
 
 // Returns an empty string, or what is wrong with the command line.
@@ -62,11 +63,11 @@ std::string ParseRequest(const ConvertOptions& given, ConvertRequest& request) {
         const double scale = strtod(given.scale.c_str(), &end);
         if (*end != '\0' || !std::isfinite(scale) || scale == 0)
             return "--scale " + given.scale + ": not a finite non-zero number";
-        request.options.scale = scale;
+        request.adjustment.scale = scale;
     }
-    request.options.flipV = given.flipV;
-    request.options.bindPose = given.bindPose;
-    request.options.allowLarge = given.allowLarge;
+    request.adjustment.flipV = given.flipV;
+    request.readOptions.bindPose = given.bindPose;
+    request.readOptions.allowLarge = given.allowLarge;
     if (!given.outDir.empty() && !haveTo) return "--out-dir goes with --to";
     if (haveTo) {
         if (given.paths.empty()) return "no input files";
@@ -101,18 +102,14 @@ bool ConvertOne(const std::string& input, const std::string& output, const Conve
     msModel model;
     std::vector<std::string> warnings;
     std::string error;
-    // Scale and flip are applied below, once, whatever the input's format.
-    GltfOptions readOptions;
-    readOptions.bindPose = request.options.bindPose;
-    readOptions.allowLarge = request.options.allowLarge;
-    const bool read = ReadModelAny(input, readOptions, model, warnings, error);
+    const bool read = ReadModelAny(input, request.readOptions, model, warnings, error);
     for (const std::string& warning : warnings) fprintf(stderr, "qev: %s: warning: %s\n", input.c_str(), warning.c_str());
     if (!read) {
         fprintf(stderr, "qev: %s: %s\n", input.c_str(), error.c_str());
         return false;
     }
-    AdjustModel(model, request.options);
-    if (!WriteModelAny(model, output, request.to, GltfOptions(), error)) {
+    AdjustModel(model, request.adjustment);
+    if (!WriteModelAny(model, output, request.to, error)) {
         fprintf(stderr, "qev: %s: %s\n", input.c_str(), error.c_str());
         return false;
     }

@@ -6,7 +6,7 @@
 
 #include "console_window.h"
 #include "file_identity.h"
-#include "gltf_options.h"
+#include "gltf_read_options.h"
 #include "model.h"
 #include "model_files.h"
 #include "output_file.h"
@@ -45,8 +45,8 @@ bool ConvertOneDropped(const std::string& input) {
     msModel model;
     std::vector<std::string> warnings;
     std::string error;
-    if (!ReadModelAny(input, GltfOptions(), model, warnings, error) ||
-        !WriteModelAny(model, output, to, GltfOptions(), error)) {
+    if (!ReadModelAny(input, GltfReadOptions(), model, warnings, error) ||
+        !WriteModelAny(model, output, to, error)) {
         fprintf(stderr, "qev: %s: not converted: %s\n", input.c_str(), error.c_str());
         return false;
     }

@@ -43,7 +43,7 @@ bool ReadGltfFileFacts(const std::string& path, GltfFileFacts& facts, std::strin
     }
     facts.size = static_cast<uint64_t>(info.st_size);
     facts.binary = ContentOf(path) == FileContent::kGlb;
-    facts.converts = GltfFileToModel(path, GltfOptions(), facts.model, facts.warnings, facts.error);
+    facts.converts = GltfFileToModel(path, GltfReadOptions(), facts.model, facts.warnings, facts.error);
     return true;
 }
 

@@ -50,8 +50,7 @@ private:
     PendingFile* file_;
 };
 
-bool WriteGltfCommitted(const msModel& model, const std::string& path, bool binary, const GltfOptions& options,
-                        std::string& error) {
+bool WriteGltfCommitted(const msModel& model, const std::string& path, bool binary, std::string& error) {
     std::unique_ptr<PendingFile> file(new PendingFile());
     if (!OpenPendingFile(path.c_str(), file.get())) {
         error = "cannot create a file beside " + path;
@@ -59,7 +58,7 @@ bool WriteGltfCommitted(const msModel& model, const std::string& path, bool bina
     }
     PendingStreamBuffer buffer(file.get());
     std::ostream stream(&buffer);
-    const bool serialised = WriteModelAsGltf(model, options, binary, stream, error);
+    const bool serialised = WriteModelAsGltf(model, binary, stream, error);
     if (!serialised) file->failed = true;
     if (!CommitPendingFile(file.get())) {
         if (serialised) error = "cannot write " + path;
@@ -114,7 +113,7 @@ const char* ExtensionOf(ModelFormat format) {
     }
 }
 
-bool ReadModelAny(const std::string& path, const GltfOptions& options, msModel& model,
+bool ReadModelAny(const std::string& path, const GltfReadOptions& options, msModel& model,
                   std::vector<std::string>& warnings, std::string& error) {
     switch (InputFormatOf(path)) {
     case ModelFormat::Qev:
@@ -150,8 +149,7 @@ bool ReadModelAny(const std::string& path, const GltfOptions& options, msModel& 
     }
 }
 
-bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, const GltfOptions& options,
-                   std::string& error) {
+bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, std::string& error) {
     switch (format) {
     case ModelFormat::Qev:
         if (ExportQevFile(&model, path.c_str()) != 0) {
@@ -162,9 +160,9 @@ bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, 
     case ModelFormat::Json:
         return WriteJsonCommitted(model, path, error);
     case ModelFormat::Glb:
-        return WriteGltfCommitted(model, path, true, options, error);
+        return WriteGltfCommitted(model, path, true, error);
     case ModelFormat::Gltf:
-        return WriteGltfCommitted(model, path, false, options, error);
+        return WriteGltfCommitted(model, path, false, error);
     default:
         error = "unknown output format";
         return false;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gltf_options.h"
+#include "gltf_read_options.h"
 #include "model.h"
 
 enum class ModelFormat { Unknown, Qev, Json, Glb, Gltf };
@@ -19,13 +19,12 @@ const char* ExtensionOf(ModelFormat format);
 
 // Reads path into model (empty), in the format InputFormatOf finds (glTF by
 // its content, whatever the name). False with a one-line reason on failure.
-bool ReadModelAny(const std::string& path, const GltfOptions& options, msModel& model,
+bool ReadModelAny(const std::string& path, const GltfReadOptions& options, msModel& model,
                   std::vector<std::string>& warnings, std::string& error);
 
 // Writes model to path in format, the way the exporter saves: a temporary file
 // beside it that takes the path's place only when complete. The model may be
 // emptied (a QEV export hands it to msModel_Destroy).
-bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, const GltfOptions& options,
-                   std::string& error);
+bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, std::string& error);
 
 #endif

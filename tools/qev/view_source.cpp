@@ -28,8 +28,8 @@ std::string BaseName(const std::string& path) {
 bool LoadGltf(const std::string& path, ViewSource& source, std::string& error) {
     msModel model;
     std::vector<std::string> warnings;
-    if (!ReadModelAny(path, GltfOptions(), model, warnings, error) ||
-        !ModelToGlb(model, GltfOptions(), source.glb, error)) {
+    if (!ReadModelAny(path, GltfReadOptions(), model, warnings, error) ||
+        !ModelToGlb(model, source.glb, error)) {
         error = path + ": " + error;
         return false;
     }
@@ -60,7 +60,7 @@ nlohmann::json IntegrityOf(const FileFacts& facts) {
 bool LoadQev(const std::string& path, ViewSource& source, std::string& error) {
     FileFacts facts;
     if (!ReadFileFacts(path, facts, error)) return false;
-    if (!ModelToGlb(*facts.model, GltfOptions(), source.glb, error)) {
+    if (!ModelToGlb(*facts.model, source.glb, error)) {
         error = path + ": " + error;
         return false;
     }
