@@ -36,7 +36,8 @@ std::string FloatText(float value) {
 // Collects the facts while the importer reads; one per file.
 class Collector {
 public:
-    Collector(FileFacts& facts, msModel& model) : facts_(facts), model_(model) {}
+    Collector(FileFacts& facts, msModel& model, FactChecks checks)
+        : facts_(facts), model_(model), checkRecords_(checks == FactChecks::kAll) {}
 
     static void OnRead(void* context, const QevPlace* place, const unsigned char* bytes, size_t size,
                        int32_t value) {
@@ -75,6 +76,7 @@ private:
 
     FileFacts& facts_;
     msModel& model_;
+    const bool checkRecords_;  // weights, corners and bone references
     std::vector<int32_t> firstFileBoneOfHost_;
     std::map<std::string, size_t, std::less<>> kept_;
 };
@@ -99,7 +101,7 @@ void Collector::Take(const QevPlace& place, const unsigned char* bytes, size_t s
     }
     case QEV_PLACE_VERTEX:
         Block().vertices++;
-        CheckWeights(place, bytes);
+        if (checkRecords_) CheckWeights(place, bytes);
         break;
     case QEV_PLACE_TRIANGLE_COUNT:
         if (place.geostate < 0) Block().announcedTriangles = value;
@@ -108,7 +110,7 @@ void Collector::Take(const QevPlace& place, const unsigned char* bytes, size_t s
     case QEV_PLACE_TRIANGLE:
         if (place.geostate < 0) Block().triangles++;
         else Block().geostates.back().triangles++;
-        CheckCorners(place, bytes);
+        if (checkRecords_) CheckCorners(place, bytes);
         break;
     case QEV_PLACE_GEOSTATE_COUNT:
         Block().announcedGeostates = value;
@@ -285,7 +287,7 @@ void Collector::Finish(const QevReadOutcome& outcome) {
     facts_.whole = outcome.readWhole;
     facts_.wholeBlocks = stoppedInBlock ? outcome.stopPlace.block : static_cast<int32_t>(facts_.blocks.size());
 
-    CheckBoneReferences(outcome);
+    if (checkRecords_) CheckBoneReferences(outcome);
 
     const std::string readWhole = "; read whole: " + Plural(facts_.wholeBlocks, "mesh block", "mesh blocks") + ", " +
                                   Plural(static_cast<int64_t>(facts_.bones.size()), "bone", "bones");
@@ -327,7 +329,7 @@ bool ReadFileFacts(const std::string& path, FileFacts& facts, std::string& error
     return true;
 }
 
-bool ReadQevModel(const std::string& path, msModel& model, FileFacts& facts, std::string& error) {
+bool ReadQevModel(const std::string& path, msModel& model, FileFacts& facts, std::string& error, FactChecks checks) {
     facts = FileFacts();
     facts.path = path;
     // Opened without blocking and checked as opened: a FIFO or a device is
@@ -342,7 +344,7 @@ bool ReadQevModel(const std::string& path, msModel& model, FileFacts& facts, std
     }
 
     facts.model = std::shared_ptr<const msModel>(&model, [](const msModel*) {});  // the caller's
-    Collector collector(facts, model);
+    Collector collector(facts, model, checks);
     const QevReadObserver observer = {&collector, Collector::OnRead};
     QevReadOutcome outcome = {};
     outcome.endOffset = UINT64_MAX;  // stays so when the file could not be opened

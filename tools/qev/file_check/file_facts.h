@@ -78,9 +78,16 @@ int32_t ReadsAsVersion(int32_t version);
 // Reads the file at path. False, with a one-line reason, when it cannot be read at all.
 bool ReadFileFacts(const std::string& path, FileFacts& facts, std::string& error);
 
+// What the facts hold besides the names, the counts and where reading stopped.
+enum class FactChecks {
+    kAll,             // every problem check reports
+    kNamesAndCounts,  // no per-record checks (weights, corners, bone references): convert's reading
+};
+
 // The same reading into model (empty), for a caller that keeps the model:
 // facts.model then refers to it and is valid as long as it lives.
-bool ReadQevModel(const std::string& path, msModel& model, FileFacts& facts, std::string& error);
+bool ReadQevModel(const std::string& path, msModel& model, FileFacts& facts, std::string& error,
+                  FactChecks checks = FactChecks::kAll);
 
 // The name of file bone b as the host sees it.
 const std::string& BoneName(const FileFacts& facts, size_t b);
