@@ -82,6 +82,14 @@ done
 check "QEV -> glb: qev.exe writes the native qev's bytes" cmp "native/$name.glb" "windows/$name.glb"
 check "glb -> QEV: qev.exe writes the native qev's bytes" cmp "native/$name back.qev" "windows/$name back.qev"
 check "glb -> QEV gives back the QEV file" cmp "native/$name.qev" "windows/$name back.qev"
+# Windows gives every file the same inode number: qev.exe still knows a file
+# from another (the conversions above replaced their outputs) and from itself.
+set +e
+(cd windows && win convert "$name.glb" "./$name.GLB") >/dev/null 2>windows/itself.txt
+itself_status=$?
+set -e
+check "qev.exe refuses to convert a file onto itself, another spelling of its name" \
+    eval '[ $itself_status = 1 ] && grep -q "is the input itself" windows/itself.txt && cmp -s "native/$name.glb" "windows/$name.glb"'
 
 # A .gltf whose buffer is a file beside it, named in Cyrillic (%-escaped in
 # its uri), is read; one whose uri climbs out of its folder with '..\' is not.
