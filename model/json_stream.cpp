@@ -1,29 +1,61 @@
 #include "json_stream.h"
 
-namespace qevmodel {
+#include <charconv>
+#include <cmath>
 
-void JsonStream::Write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
+namespace qevmodel {
+namespace {
+
+bool HoldsObject(const Json& json) {
+    if (json.is_object()) return true;
+    if (!json.is_array()) return false;
+    for (const auto& item : json)
+        if (HoldsObject(item)) return true;
+    return false;
+}
+
+bool PrintsOnOneLine(const Json& json) {
+    for (const auto& member : json.items())
+        if (HoldsObject(member.value())) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ShortestFloatText(float value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    std::string text(buffer, result.ptr);
+    // "1" or "-0" would read back as an integer and lose a negative zero.
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+void JsonStream::Flush(bool whole) {
+    static constexpr size_t kPieceSize = 64 * 1024;
+    if (!file_ || text_.empty() || (!whole && text_.size() < kPieceSize)) return;
+    std::fwrite(text_.data(), 1, text_.size(), file_);
+    text_.clear();
+}
 
 void JsonStream::BeforeMember() {
     if (levels_.empty()) return;
     Level& level = levels_.back();
-    scratch_.clear();
-    if (!level.empty) scratch_ += level.multiLine ? "," : ", ";
+    if (!level.empty) text_ += level.multiLine ? "," : ", ";
     if (level.multiLine) {
-        scratch_ += '\n';
-        scratch_.append(levels_.size() * 2, ' ');
+        text_ += '\n';
+        text_.append(levels_.size() * 2, ' ');
     }
     if (level.isObject) {
-        scratch_ += Json(key_).dump();
-        scratch_ += ": ";
+        text_ += Json(key_).dump();
+        text_ += ": ";
     }
     level.empty = false;
-    Write(scratch_);
 }
 
 void JsonStream::Begin(bool isObject, bool multiLine) {
     BeforeMember();
-    std::fputc(isObject ? '{' : '[', out_);
+    text_ += isObject ? '{' : '[';
     levels_.push_back(Level{isObject, multiLine, true});
 }
 
@@ -35,29 +67,52 @@ JsonStream& JsonStream::Key(const std::string& key) {
     return *this;
 }
 
-void JsonStream::Value(const Json& value) {
+void JsonStream::Item(const Json& value) {
+    if (value.is_structured()) {
+        Begin(value.is_object(), !PrintsOnOneLine(value));
+        for (const auto& member : value.items()) {
+            if (value.is_object()) key_ = member.key();
+            Item(member.value());
+        }
+        End();
+        return;
+    }
     BeforeMember();
-    scratch_.clear();
-    AppendJson(value, static_cast<int>(levels_.size()), scratch_);
-    Write(scratch_);
+    if (value.is_number_float()) {
+        const float number = value.get<float>();
+        // Non-finite floats have no JSON number; the model JSON spells them as
+        // strings before they get here, so this is only a guard.
+        text_ += std::isfinite(number) ? ShortestFloatText(number) : "null";
+    } else {
+        text_ += value.dump();
+    }
+}
+
+void JsonStream::Value(const Json& value) {
+    Item(value);
+    Flush(levels_.empty());
 }
 
 void JsonStream::RawValue(const std::string& text) {
     BeforeMember();
-    Write(text);
+    text_ += text;
+    Flush(levels_.empty());
 }
 
 void JsonStream::End() {
     const Level level = levels_.back();
     levels_.pop_back();
     if (!level.empty && level.multiLine) {
-        scratch_.assign(1, '\n');
-        scratch_.append(levels_.size() * 2, ' ');
-        Write(scratch_);
+        text_ += '\n';
+        text_.append(levels_.size() * 2, ' ');
     }
-    std::fputc(level.isObject ? '}' : ']', out_);
+    text_ += level.isObject ? '}' : ']';
+    Flush(levels_.empty());
 }
 
-void JsonStream::Finish() { std::fputc('\n', out_); }
+void JsonStream::Finish() {
+    text_ += '\n';
+    Flush();
+}
 
 }  // namespace qevmodel

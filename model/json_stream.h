@@ -1,10 +1,14 @@
-// JSON text written as it is produced, member by member, in exactly the form
-// PrintJson gives the same document: a report of a large model then costs
-// the memory of its largest item, not of the whole document.
+// JSON text written as it is produced, member by member: a report of a large
+// model then costs the memory of its largest item, not of the whole document.
+// The one JSON printer of the tools.
 //
-// PrintJson puts a container on one line unless something inside it is an
-// object; a stream cannot look ahead, so the caller says which it is when it
-// opens the container (an empty one prints as {} or [] either way).
+// Layout: a container goes on one line unless something inside it is an
+// object, so vertices, triangles and dialog records read one per line. A
+// stream cannot look ahead, so the caller says which a container is when it
+// opens it (an empty one prints as {} or [] either way); a whole item given
+// to Value is laid out by the same rule. Floats print in the shortest form
+// that reads back to the same float, with ".0" when that form has no
+// fraction or exponent (so -0.0 stays negative and the value a float).
 #ifndef QEV_MODEL_JSON_STREAM_H
 #define QEV_MODEL_JSON_STREAM_H
 
@@ -18,19 +22,26 @@ namespace qevmodel {
 
 class JsonStream {
 public:
-    explicit JsonStream(std::FILE* out) : out_(out) {}
+    // Bytes go to out a piece at a time, and whole at the end of the document
+    // and when the stream goes.
+    explicit JsonStream(std::FILE* out) : file_(out), text_(own_) {}
+    // Bytes are appended to out.
+    explicit JsonStream(std::string& out) : text_(out) {}
+    ~JsonStream() { Flush(); }
+    JsonStream(const JsonStream&) = delete;
+    JsonStream& operator=(const JsonStream&) = delete;
 
     void BeginObject(bool multiLine);
     void BeginArray(bool multiLine);
     // Names the next member of the open object.
     JsonStream& Key(const std::string& key);
-    // A whole item, printed as PrintJson prints it at this depth.
+    // A whole item, laid out by the rule above at this depth.
     void Value(const Json& value);
     // An item already in its printed form (a flat one, for lists too long to
     // build a document per item).
     void RawValue(const std::string& text);
     void End();
-    // Ends the document with its newline, as PrintJson does.
+    // Ends the document with its newline.
     void Finish();
 
 private:
@@ -40,14 +51,21 @@ private:
         bool empty;
     };
     void BeforeMember();
-    void Write(const std::string& text);
     void Begin(bool isObject, bool multiLine);
+    void Item(const Json& value);
+    // Hands what is made to the file: always when whole, else once a piece is full.
+    void Flush(bool whole = true);
 
-    std::FILE* out_;
+    std::FILE* file_ = nullptr;
+    std::string own_;
+    std::string& text_;
     std::vector<Level> levels_;
     std::string key_;
-    std::string scratch_;
 };
+
+// The shortest text of a float as the stream writes it, without the
+// non-finite cases (callers print those as strings).
+std::string ShortestFloatText(float value);
 
 }  // namespace qevmodel
 

@@ -1,4 +1,5 @@
-// The JSON type of the model JSON (qevhost and qev read and print it), and its text form.
+// The JSON type of the model JSON (qevhost and qev read and print it), and
+// reading it from text; json_stream.h prints it.
 //
 // Numbers with a fraction are held as 32-bit floats, because every float the
 // model carries is one: reading "0.1" then yields exactly the float nearest to
@@ -19,20 +20,6 @@ using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::strin
 
 // Parses text; on failure returns false with a one-line reason.
 bool ParseJson(const std::string& text, Json& json, std::string& error);
-
-// Indented text, ending in a newline. A float prints in the shortest form that
-// reads back to the same float (with ".0" when that form has no fraction or
-// exponent, so -0.0 stays negative and the value stays a float). Arrays and
-// objects without objects inside stay on one line.
-std::string PrintJson(const Json& json);
-
-// Appends json as PrintJson prints it when it stands at the given depth of
-// nesting (its inner lines indented one step further), without a newline.
-void AppendJson(const Json& json, int depth, std::string& out);
-
-// The shortest text of a float as PrintJson writes it, without the non-finite
-// cases (callers print those as strings).
-std::string ShortestFloatText(float value);
 
 }  // namespace qevmodel
 

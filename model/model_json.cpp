@@ -275,33 +275,6 @@ bool Utf8ToLatin1(const std::string& text, std::string& bytes) {
     return true;
 }
 
-Json ModelToJson(const msModel& model) {
-    Json meshes = Json::array();
-    for (const msMesh& mesh : model.meshes) {
-        Json vertices = Json::array();
-        for (const msVertex& vertex : mesh.vertices) vertices.push_back(VertexToJson(vertex));
-        Json triangles = Json::array();
-        for (const msTriangle& triangle : mesh.triangles) triangles.push_back(TriangleToJson(triangle));
-        Json json = Json::object();
-        json["name"] = Latin1ToUtf8(mesh.name);
-        json["vertices"] = std::move(vertices);
-        json["triangles"] = std::move(triangles);
-        meshes.push_back(std::move(json));
-    }
-    Json bones = Json::array();
-    for (const msBone& bone : model.bones) {
-        Json json = Json::object();
-        json["name"] = Latin1ToUtf8(bone.name);
-        json["position"] = Floats(bone.position, 3);
-        json["rotation"] = Floats(bone.rotation, 3);
-        bones.push_back(std::move(json));
-    }
-    Json json = Json::object();
-    json["meshes"] = std::move(meshes);
-    json["bones"] = std::move(bones);
-    return json;
-}
-
 void WriteModelJson(JsonStream& stream, const msModel& model) {
     stream.BeginObject(!model.meshes.empty() || !model.bones.empty());
     stream.Key("meshes").BeginArray(true);
@@ -344,23 +317,6 @@ void WriteModelSummaryJson(JsonStream& stream, const msModel& model) {
     for (const msBone& bone : model.bones) stream.Value(Latin1ToUtf8(bone.name));
     stream.End();
     stream.End();
-}
-
-Json ModelSummaryToJson(const msModel& model) {
-    Json meshes = Json::array();
-    for (const msMesh& mesh : model.meshes) {
-        Json json = Json::object();
-        json["name"] = Latin1ToUtf8(mesh.name);
-        json["vertices"] = mesh.vertices.size();
-        json["triangles"] = mesh.triangles.size();
-        meshes.push_back(std::move(json));
-    }
-    Json bones = Json::array();
-    for (const msBone& bone : model.bones) bones.push_back(Latin1ToUtf8(bone.name));
-    Json json = Json::object();
-    json["meshes"] = std::move(meshes);
-    json["bones"] = std::move(bones);
-    return json;
 }
 
 bool AddModelFromJson(const Json& json, msModel& model, std::string& error) {

@@ -21,14 +21,9 @@
 
 namespace qevmodel {
 
-Json ModelToJson(const msModel& model);
-
-// Mesh names with vertex and triangle counts, and bone names.
-Json ModelSummaryToJson(const msModel& model);
-
-// The same two documents written to a stream item by item, as the next value
-// of the stream: the text is what PrintJson gives for the documents above.
+// The model written to a stream item by item, as the next value of the stream.
 void WriteModelJson(JsonStream& stream, const msModel& model);
+// Its summary: mesh names with vertex and triangle counts, and bone names.
 void WriteModelSummaryJson(JsonStream& stream, const msModel& model);
 
 // Adds the meshes and bones json describes to model. On a schema error returns

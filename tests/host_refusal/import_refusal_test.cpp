@@ -67,7 +67,12 @@ HostRules Strict() {
     return rules;
 }
 
-std::string Show(const msModel& model) { return qevmodel::PrintJson(qevmodel::ModelSummaryToJson(model)); }
+std::string Show(const msModel& model) {
+    std::string text;
+    qevmodel::JsonStream stream(text);
+    qevmodel::WriteModelSummaryJson(stream, model);
+    return text;
+}
 
 Bytes Cut(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(length)); }
 

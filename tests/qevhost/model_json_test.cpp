@@ -34,6 +34,16 @@ std::string SchemaErrorOf(const std::string& text) {
     return error;
 }
 
+// The model JSON exactly as qev and qevhost print it.
+std::string Printed(const msModel& model, bool summary = false) {
+    std::string text;
+    qevmodel::JsonStream stream(text);
+    if (summary) qevmodel::WriteModelSummaryJson(stream, model);
+    else qevmodel::WriteModelJson(stream, model);
+    stream.Finish();
+    return text;
+}
+
 uint32_t BitsOf(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
@@ -80,7 +90,7 @@ TEST(ModelJsonFloats, NonFiniteValuesTravelAsStrings) {
     bone.position[0] = std::numeric_limits<float>::quiet_NaN();
     bone.position[1] = std::numeric_limits<float>::infinity();
     bone.position[2] = -std::numeric_limits<float>::infinity();
-    const std::string text = qevmodel::PrintJson(qevmodel::ModelToJson(model));
+    const std::string text = Printed(model);
     EXPECT_NE(text.find(R"("position": ["nan", "inf", "-inf"])"), std::string::npos) << text;
 
     const msModel back = ModelFromText(text);
@@ -109,7 +119,7 @@ TEST(ModelJsonNames, EveryByteAboveNulSurvivesAsLatin1) {
     msModel model;
     qevmodel::AddMesh(model, allBytes);
     qevmodel::AddBone(model, "\xE9\x80\xFF");
-    const std::string text = qevmodel::PrintJson(qevmodel::ModelToJson(model));
+    const std::string text = Printed(model);
     // U+00E9 U+0080 U+00FF in UTF-8.
     EXPECT_NE(text.find("\"name\": \"\xC3\xA9\xC2\x80\xC3\xBF\""), std::string::npos) << text;
 
@@ -141,8 +151,8 @@ TEST(ModelJsonExtra, SignedOrUnsignedInputKeepsTheLow32BitsAndPrintsSigned) {
         ASSERT_EQ(model.meshes.size(), 1u) << c.input;
         const msVertex& vertex = model.meshes[0].vertices.at(0);
         EXPECT_EQ(vertex.ex.extra[0], c.stored) << c.input;
-        Json printed = qevmodel::ModelToJson(model);
-        EXPECT_EQ(printed["meshes"][0]["vertices"][0]["extra"][0].get<int64_t>(), c.printed) << c.input;
+        const std::string extra = "\"extra\": [" + std::to_string(c.printed) + ", 0]}";
+        EXPECT_NE(Printed(model).find(extra), std::string::npos) << c.input << "\n" << Printed(model);
     }
 }
 
@@ -239,7 +249,7 @@ TEST(ModelJsonPrint, OneLinePerVertexAndTriangleAndEveryFieldBackExactly) {
   ]
 }
 )";
-    const std::string text = qevmodel::PrintJson(qevmodel::ModelToJson(model));
+    const std::string text = Printed(model);
     EXPECT_EQ(text, expected);
     EXPECT_TRUE(qevmodel::SameContent(ModelFromText(text), model));
 }
@@ -250,19 +260,18 @@ TEST(ModelJsonPrint, SummaryGivesNamesAndCounts) {
     mesh.vertices.resize(3);
     mesh.triangles.resize(1);
     qevmodel::AddBone(model, "root");
-    EXPECT_EQ(qevmodel::PrintJson(qevmodel::ModelSummaryToJson(model)),
+    EXPECT_EQ(Printed(model, true),
               "{\n  \"meshes\": [\n    {\"name\": \"body\", \"vertices\": 3, \"triangles\": 1}\n  ],\n"
               "  \"bones\": [\"root\"]\n}\n");
 }
 
 
-// The streamed report must print the very text of the document it replaces,
-// including the one-line forms PrintJson chooses for empty and flat parts.
-std::string Streamed(const msModel& model, bool summary) {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    qevmodel::JsonStream stream(out);
+// The layout on its edges: empty models, meshes and lists print on one line,
+// a list holding objects one item per line, and a model nested in a report
+// indents one step further.
+std::string InReport(const msModel& model, bool summary) {
+    std::string text;
+    qevmodel::JsonStream stream(text);
     stream.BeginObject(true);
     stream.Key("result").Value(0);
     stream.Key("model");
@@ -270,35 +279,116 @@ std::string Streamed(const msModel& model, bool summary) {
     else qevmodel::WriteModelJson(stream, model);
     stream.End();
     stream.Finish();
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
+    return text;
 }
 
-std::string Printed(const msModel& model, bool summary) {
-    Json report = Json::object();
-    report["result"] = 0;
-    report["model"] = summary ? qevmodel::ModelSummaryToJson(model) : qevmodel::ModelToJson(model);
-    return qevmodel::PrintJson(report);
-}
-
-TEST(ModelJsonStream, PrintsWhatThePrintedDocumentPrints) {
+TEST(ModelJsonPrint, EmptyAndFlatPartsAndNestingAsWritten) {
     const struct {
         const char* label;
         std::string model;
+        std::string printed;
+        std::string summary;
     } cases[] = {
-        {"empty", "{}"},
-        {"bones only", R"({"bones": [{"name": "a"}, {"name": "b\u00e9"}]})"},
-        {"empty meshes", R"({"meshes": [{"name": "x"}, {}]})"},
-        {"mesh with triangles only", R"({"meshes": [{"triangles": [{"vertices": [1, 2, 3]}]}]})"},
-        {"mixed", R"({"meshes": [{"name": "a", "vertices": [{"position": [1.5, "nan", -0.0]}]}, {"name": "b"}],
-                      "bones": [{"name": "r", "rotation": [0.1, 0, "inf"]}]})"},
+        {"empty", "{}", "{\n  \"result\": 0,\n  \"model\": {\"meshes\": [], \"bones\": []}\n}\n",
+         "{\n  \"result\": 0,\n  \"model\": {\"meshes\": [], \"bones\": []}\n}\n"},
+        {"bones only", R"({"bones": [{"name": "a"}, {"name": "b\u00e9"}]})",
+         R"({
+  "result": 0,
+  "model": {
+    "meshes": [],
+    "bones": [
+      {"name": "a", "position": [0.0, 0.0, 0.0], "rotation": [0.0, 0.0, 0.0]},
+      {"name": "bé", "position": [0.0, 0.0, 0.0], "rotation": [0.0, 0.0, 0.0]}
+    ]
+  }
+}
+)",
+         R"({
+  "result": 0,
+  "model": {"meshes": [], "bones": ["a", "bé"]}
+}
+)"},
+        {"empty meshes", R"({"meshes": [{"name": "x"}, {}]})",
+         R"({
+  "result": 0,
+  "model": {
+    "meshes": [
+      {"name": "x", "vertices": [], "triangles": []},
+      {"name": "mesh1", "vertices": [], "triangles": []}
+    ],
+    "bones": []
+  }
+}
+)",
+         R"({
+  "result": 0,
+  "model": {
+    "meshes": [
+      {"name": "x", "vertices": 0, "triangles": 0},
+      {"name": "mesh1", "vertices": 0, "triangles": 0}
+    ],
+    "bones": []
+  }
+}
+)"},
+        {"mixed", R"({"meshes": [{"name": "a", "vertices": [{"position": [1.5, "nan", -0.0]}]}],
+                      "bones": [{"name": "r", "rotation": [0.1, 0, "inf"]}]})",
+         R"({
+  "result": 0,
+  "model": {
+    "meshes": [
+      {
+        "name": "a",
+        "vertices": [
+          {"position": [1.5, "nan", -0.0], "bones": [-1, -1, -1, -1], "weights": [0, 0, 0], "extra": [0, 0]}
+        ],
+        "triangles": []
+      }
+    ],
+    "bones": [
+      {"name": "r", "position": [0.0, 0.0, 0.0], "rotation": [0.1, 0.0, "inf"]}
+    ]
+  }
+}
+)",
+         R"({
+  "result": 0,
+  "model": {
+    "meshes": [
+      {"name": "a", "vertices": 1, "triangles": 0}
+    ],
+    "bones": ["r"]
+  }
+}
+)"},
     };
     for (const auto& c : cases) {
         const msModel model = ModelFromText(c.model);
-        for (bool summary : {false, true})
-            EXPECT_EQ(Streamed(model, summary), Printed(model, summary)) << c.label << (summary ? " (summary)" : "");
+        EXPECT_EQ(InReport(model, false), c.printed) << c.label;
+        EXPECT_EQ(InReport(model, true), c.summary) << c.label << " (summary)";
     }
 }
+
+// A whole document handed to the stream follows the same rule by what it holds.
+TEST(ModelJsonPrint, AWholeDocumentIsLaidOutByWhatItHolds) {
+    Json document = Json::parse(R"({"list": [1, [2.5, -0.0]], "records": [{"a": "x"}, {"b": [{}]}], "none": {}})");
+    std::string text;
+    qevmodel::JsonStream stream(text);
+    stream.Value(document);
+    stream.Finish();
+    EXPECT_EQ(text, R"({
+  "list": [1, [2.5, -0.0]],
+  "records": [
+    {"a": "x"},
+    {
+      "b": [
+        {}
+      ]
+    }
+  ],
+  "none": {}
+}
+)");
+}
+
 }  // namespace

@@ -12,7 +12,6 @@ using qevmodel::JsonStream;
 using qevmodel::Latin1ToUtf8;
 using qevmodel::WriteModelJson;
 using qevmodel::WriteModelSummaryJson;
-using qevmodel::PrintJson;
 using qevmodel::ReadModelFile;
 
 namespace {
@@ -95,7 +94,9 @@ HostOutcome RunInfo() {
     }
     HostOutcome outcome;
     outcome.exitStatus = kExecuteSucceeded;
-    outcome.report = PrintJson(report);
+    JsonStream stream(outcome.report);
+    stream.Value(report);
+    stream.Finish();
     return outcome;
 }
 
