@@ -129,6 +129,8 @@ TEST(CommandLine, ProgramsAnswerHelpVersionAndUnknownNames) {
         {"qev", {}, 2, "", "qev: no command given (info, check, convert, view, preview; qev --help)\n"},
         {"qev", {"--bogus"}, 2, "", "qev: unknown option '--bogus' (info, check, convert, view, preview; qev --help)\n"},
         {"qev", {"frob"}, 2, "", "qev: unknown command 'frob' (info, check, convert, view, preview; qev --help)\n"},
+        {"qev", {"--version", "x.qev"}, 2, "",
+         "qev: --version takes nothing after it (info, check, convert, view, preview; qev --help)\n"},
         {"qev", {"help", "frob"}, 2, "", "qev: help: unknown command 'frob' (info, check, convert, view, preview; qev --help)\n"},
         {"qevhost", {"frob"}, 2, "", "qevhost: unknown command 'frob' (import, export, info; qevhost --help)\n"},
         {"qev", {"convert", "a.qev", "--to"}, 2, "", "qev: convert: --to needs a value\n"},

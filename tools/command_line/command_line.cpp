@@ -184,6 +184,8 @@ int RunProgram(const std::string& program, const std::string& about, const std::
         PrintOut(ProgramHelp(program, about, commands));
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
+    if ((first == "--version" || first == "--help" || first == "-h") && args.size() > 1)
+        return ProgramUsageError(program, first + " takes nothing after it" + hint);
     if (first == "help") {
         const Command* command = FindCommand(commands, args[1]);
         if (!command) return ProgramUsageError(program, "help: unknown command '" + args[1] + "'" + hint);
