@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console_window.h"
+#include "file_content.h"
 #include "file_identity.h"
 #include "gltf_read_options.h"
 #include "model.h"
@@ -30,7 +31,7 @@ std::string FreeNameBeside(const std::string& input, const std::string& extensio
 // One file: its line goes to standard output when it was converted, to
 // standard error when not.
 bool ConvertOneDropped(const std::string& input) {
-    const ModelFormat from = FormatOfPath(input);
+    const ModelFormat from = InputFormatOf(input);  // by content first: a .qev that holds a glb is glTF
     if (from != ModelFormat::Qev && from != ModelFormat::Glb && from != ModelFormat::Gltf) {
         fprintf(stderr, "qev: %s: not converted: only .qev, .glb and .gltf files are converted when dropped\n",
                 input.c_str());
