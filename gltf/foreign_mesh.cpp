@@ -233,36 +233,90 @@ private:
         }
     }
 
+    // The QEV vertex each glTF vertex becomes: with welding, glTF vertices of
+    // the same position, bone fields and extra values are one QEV vertex (their
+    // corners keep their own normal and texture coordinate); without, one each.
+    // Returns the count of QEV vertices; weld[v] is v's, first seen first.
+    size_t Weld(std::vector<uint32_t>& weld) const {
+        weld.resize(vertices_.size());
+        if (!context_.options.weld) {
+            for (size_t v = 0; v < vertices_.size(); ++v) weld[v] = (uint32_t)v;
+            return vertices_.size();
+        }
+        struct Key {
+            uint32_t words[12];
+            bool operator==(const Key& other) const { return memcmp(words, other.words, sizeof(words)) == 0; }
+        };
+        struct KeyHash {
+            size_t operator()(const Key& key) const {
+                uint64_t h = 1469598103934665603ull;
+                for (uint32_t word : key.words) h = (h ^ word) * 1099511628211ull;
+                return (size_t)h;
+            }
+        };
+        std::unordered_map<Key, uint32_t, KeyHash> seen;
+        seen.reserve(vertices_.size());
+        for (size_t v = 0; v < vertices_.size(); ++v) {
+            const msVertex vertex = QevVertex(vertices_[v]);
+            Key key;
+            memcpy(&key.words[0], vertex.position, 12);
+            memcpy(&key.words[3], &vertex.boneIndex, 4);
+            memcpy(&key.words[4], vertex.ex.boneIndices, 12);
+            memcpy(&key.words[7], vertex.ex.boneWeights, 12);
+            memcpy(&key.words[10], vertex.ex.extra, 8);
+            weld[v] = seen.emplace(key, (uint32_t)seen.size()).first->second;
+        }
+        return seen.size();
+    }
+
     void WriteMeshes(const std::string& name) {
-        if (vertices_.size() <= kMaxMeshVertices) {
+        std::vector<uint32_t> weld;
+        const size_t welded = Weld(weld);
+        // Each QEV vertex from its first glTF vertex.
+        std::vector<uint32_t> first(welded, 0xFFFFFFFFu);
+        for (size_t v = vertices_.size(); v-- > 0;) first[weld[v]] = (uint32_t)v;
+        if (welded <= kMaxMeshVertices) {
             msMesh& mesh = qevmodel::AddMesh(context_.model, name);
-            for (const ReadVertex& v : vertices_) mesh.vertices.push_back(QevVertex(v));
-            for (size_t c = 0; c < corners_.size(); c += 3) AddTriangle(mesh, &corners_[c], &corners_[c]);
+            for (uint32_t v : first) mesh.vertices.push_back(QevVertex(vertices_[v]));
+            for (size_t c = 0; c < corners_.size(); c += 3) {
+                const uint32_t local[3] = {weld[corners_[c]], weld[corners_[c + 1]], weld[corners_[c + 2]]};
+                AddTriangle(mesh, local, &corners_[c]);
+            }
             return;
         }
-        // Split: triangles in order, each part taking vertices as its triangles first use them.
-        size_t parts = 0;
+        // Split: triangles in order, each part taking vertices as its triangles
+        // first use them; vertices no triangle uses go last, where there is room.
+        std::vector<msMesh*> parts;
         std::unordered_map<uint32_t, uint16_t> local;
-        msMesh* mesh = nullptr;
+        std::vector<char> placed(welded, 0);
+        auto newPart = [&]() {
+            parts.push_back(&qevmodel::AddMesh(context_.model,
+                                               parts.empty() ? name : name + "." + std::to_string(parts.size())));
+            local.clear();
+        };
         for (size_t c = 0; c < corners_.size(); c += 3) {
             size_t fresh = 0;
-            for (int k = 0; k < 3; ++k) fresh += mesh && local.count(corners_[c + k]) ? 0 : 1;
-            if (!mesh || mesh->vertices.size() + fresh > kMaxMeshVertices) {
-                mesh = &qevmodel::AddMesh(context_.model, parts == 0 ? name : name + "." + std::to_string(parts));
-                ++parts;
-                local.clear();
-            }
+            for (int k = 0; k < 3; ++k) fresh += !parts.empty() && local.count(weld[corners_[c + k]]) ? 0 : 1;
+            if (parts.empty() || parts.back()->vertices.size() + fresh > kMaxMeshVertices) newPart();
+            msMesh& mesh = *parts.back();
             uint32_t corner[3];
             for (int k = 0; k < 3; ++k) {
-                auto found = local.emplace(corners_[c + k], (uint16_t)mesh->vertices.size());
-                if (found.second) mesh->vertices.push_back(QevVertex(vertices_[corners_[c + k]]));
+                const uint32_t v = weld[corners_[c + k]];
+                auto found = local.emplace(v, (uint16_t)mesh.vertices.size());
+                if (found.second) mesh.vertices.push_back(QevVertex(vertices_[first[v]]));
+                placed[v] = 1;
                 corner[k] = found.first->second;
             }
-            AddTriangle(*mesh, corner, &corners_[c]);
+            AddTriangle(mesh, corner, &corners_[c]);
+        }
+        for (size_t v = 0; v < welded; ++v) {
+            if (placed[v]) continue;
+            if (parts.empty() || parts.back()->vertices.size() >= kMaxMeshVertices) newPart();
+            parts.back()->vertices.push_back(QevVertex(vertices_[first[v]]));
         }
         context_.warnings.push_back("mesh '" + qevmodel::Latin1ToUtf8(name) + "' (node " + std::to_string(nodeIndex_) +
-                                    ") has " + std::to_string(vertices_.size()) + " vertices, split into " +
-                                    std::to_string(parts) + " QEV meshes of at most 65,536");
+                                    ") has " + std::to_string(welded) + " vertices, more than a QEV mesh can index: " +
+                                    "split into " + std::to_string(parts.size()) + " QEV meshes of at most 65,536");
     }
 
     static msVertex QevVertex(const ReadVertex& v) {

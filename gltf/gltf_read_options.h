@@ -10,6 +10,10 @@ struct GltfReadOptions {
     bool bindPose = false;
     // Instancing may make a model past 256 times the file's size.
     bool allowLarge = false;
+    // Files from other tools: glTF vertices of the same position, bone fields
+    // and extra values become one QEV vertex (tools split vertices at seams and
+    // hard edges, which QEV keeps per corner).
+    bool weld = true;
 };
 
 #endif

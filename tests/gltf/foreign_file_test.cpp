@@ -170,7 +170,22 @@ TEST(GltfForeign, AMeshOf70000VerticesIsSplitIntoMeshesOf65536AtMost) {
     EXPECT_EQ(c.model.meshes[0].triangles.size() + c.model.meshes[1].triangles.size(), 23334u);
     EXPECT_EQ(c.model.meshes[1].vertices[0].position[0], 21845.0f);
     ASSERT_EQ(c.warnings.size(), 1u);
-    EXPECT_EQ(c.warnings[0], "mesh 'big' (node 0) has 70002 vertices, split into 2 QEV meshes of at most 65,536");
+    EXPECT_EQ(c.warnings[0], "mesh 'big' (node 0) has 70002 vertices, more than a QEV mesh can index: "
+                              "split into 2 QEV meshes of at most 65,536");
+}
+
+TEST(GltfForeign, VerticesNoTriangleUsesAreKeptWhenAMeshIsSplit) {
+    HandGltf gltf;
+    std::vector<float> positions;
+    for (int v = 0; v < 66000; ++v) positions.insert(positions.end(), {(float)v, 0, 0});
+    gltf.MeshNode("sparse", {{"attributes", {{"POSITION", gltf.Floats(positions, "VEC3")}}},
+                             {"indices", gltf.Unsigned({0, 1, 2}, "SCALAR", 5125)}});
+    const Converted c = Convert(gltf);
+    ASSERT_EQ(c.model.meshes.size(), 2u);
+    EXPECT_EQ(c.model.meshes[0].vertices.size(), 65536u);
+    EXPECT_EQ(c.model.meshes[1].vertices.size(), 464u);
+    EXPECT_EQ(c.model.meshes[1].vertices.back().position[0], 65999.0f);
+    EXPECT_EQ(c.model.meshes[0].triangles.size(), 1u);
 }
 
 TEST(GltfForeign, WithoutNormalsEveryCornerTakesItsFacesNormal) {

@@ -180,6 +180,7 @@ struct Case {
     bool bindPose;
     std::vector<const char*> warnings;  // each warning given, in part
     const char* helperRoot = "qev_root";
+    int vertices = -1;  // QEV vertices of the whole model, where it matters
 };
 
 const Case kCases[] = {
@@ -264,14 +265,29 @@ const Case kCases[] = {
          return gltf.Glb();
      },
      false, {}},
-    {"qev's own glb", [] { return QevGlb(); }, false, {}},
+    {"a mesh split at seams welded back",
+     [] {
+         // A quad whose two triangles meet at a seam: the shared corners split
+         // into two glTF vertices each, with other normals and coordinates.
+         HandGltf gltf;
+         const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 2, 0, 1, 0, 0, 1, 2, 0};
+         const std::vector<float> normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0};
+         const std::vector<float> uvs = {0, 0, 1, 0, 0, 1, 0.5f, 1, 1, 0.5f, 1, 1};
+         gltf.MeshNode("seam", {{"attributes", {{"POSITION", gltf.Floats(positions, "VEC3")},
+                                                {"NORMAL", gltf.Floats(normals, "VEC3")},
+                                                {"TEXCOORD_0", gltf.Floats(uvs, "VEC2")}}},
+                                {"indices", gltf.Unsigned({0, 1, 2, 3, 4, 5}, "SCALAR", 5123)}});
+         return gltf.Glb();
+     },
+     false, {}, "qev_root", 4},
+    {"qev's own glb", [] { return QevGlb(); }, false, {}, "qev_root", 4},
     {"qev's own glb with the root renamed",
      [] { return EditedJson(QevGlb(), [](json& j) { j["nodes"][0]["name"] = "Armature"; }); },
-     false, {kMarksMismatch}, "Armature"},
-    {"qev's own glb with all extras removed", [] { return EditedJson(QevGlb(), DropExtras); }, false, {}},
+     false, {kMarksMismatch}, "Armature", 4},
+    {"qev's own glb with all extras removed", [] { return EditedJson(QevGlb(), DropExtras); }, false, {}, "qev_root", 4},
     {"qev's own glb counting more vertices than it has",
      [] { return EditedJson(QevGlb(), [](json& j) { j["meshes"][0]["extras"]["qev"]["vertices"] = 9; }); },
-     false, {kMarksMismatch}},
+     false, {kMarksMismatch}, "qev_root", 4},
     {"qev's own glb counting fewer vertices than it has",
      [] { return EditedJson(QevGlb(), [](json& j) { j["meshes"][0]["extras"]["qev"]["vertices"] = 3; }); },
      false, {kMarksMismatch}},
@@ -288,7 +304,7 @@ const Case kCases[] = {
      },
      false, {kMarksMismatch}},
     {"two qev files merged into one",
-     [] { return Merged(QevGlb("hip", "spine"), QevGlb("hip", "tail", 3)); }, false, {kMarksMismatch}},
+     [] { return Merged(QevGlb("hip", "spine"), QevGlb("hip", "tail", 3)); }, false, {kMarksMismatch}, "qev_root", 8},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -318,6 +334,11 @@ TEST_P(ShownScene, QevHoldsWhatTheFileShows) {
             const gltftest::Point& place = places.at(Latin1Name(bone.name));
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(bone.position[k], place[k], 1e-5) << bone.name;
         }
+    }
+    if (c.vertices >= 0) {
+        size_t vertices = 0;
+        for (const msMesh& mesh : model.meshes) vertices += mesh.vertices.size();
+        EXPECT_EQ(vertices, (size_t)c.vertices);
     }
     ASSERT_EQ(warnings.size(), c.warnings.size()) << (warnings.empty() ? "" : warnings[0]);
     for (size_t w = 0; w < warnings.size(); ++w)

@@ -28,6 +28,7 @@ struct ConvertOptions {
     bool flipV = false;
     bool bindPose = false;
     bool allowLarge = false;
+    bool noWeld = false;
 };
 
 // The command line of convert: one line per option.
@@ -37,6 +38,7 @@ void DefineConvertOptions(qevcli::CommandLine& line, ConvertOptions& options) {
     line.Value("--scale", "S", options.scale, "multiply positions and bone positions by S");
     line.Flag("--flip-v", options.flipV, "flip texture coordinates vertically (v becomes 1 - v)");
     line.Flag("--bind-pose", options.bindPose, "glTF in: a posed skeleton's meshes and bones in their bind pose");
+    line.Flag("--no-weld", options.noWeld, "glTF in: one QEV vertex per glTF vertex, none joined");
     line.Flag("--allow-large", options.allowLarge, "glTF in: instancing may make a model past 256 times the file's size");
     line.Operands(options.paths);
 }
@@ -68,6 +70,7 @@ std::string ParseRequest(const ConvertOptions& given, ConvertRequest& request) {
     request.adjustment.flipV = given.flipV;
     request.readOptions.bindPose = given.bindPose;
     request.readOptions.allowLarge = given.allowLarge;
+    request.readOptions.weld = !given.noWeld;
     if (!given.outDir.empty() && !haveTo) return "--out-dir goes with --to";
     if (haveTo) {
         if (given.paths.empty()) return "no input files";
