@@ -1,6 +1,8 @@
 // qev convert as a user runs it: exit status, one line per problem, and no
 // file written (nor an existing one touched) when a conversion fails.
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -87,8 +89,7 @@ TEST(ConvertCommand, ManyFilesAtOnceAndOneFailingStillConvertsTheOthers) {
     std::string errors;
     EXPECT_EQ(RunQev({"convert", in.File("a.qev"), in.File("b.gltf"), "--to", "glb", "--out-dir", out.path()}, &errors),
               1);
-    EXPECT_EQ(errors, "qev: " + in.File("b.gltf") + ": not a readable glTF: " + errors.substr(errors.find("glTF: ") + 6));
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+    EXPECT_EQ(errors, "qev: " + in.File("b.gltf") + ": not a readable glTF: the file is not a JSON object\n");
     EXPECT_EQ(out.Names(), (std::vector<std::string>{"a.glb"}));
     const Bytes glb = ReadFile(out.File("a.glb"));
     gltftest::KeepForValidator("convert_many.glb", std::vector<unsigned char>(glb.begin(), glb.end()));
@@ -97,7 +98,33 @@ TEST(ConvertCommand, ManyFilesAtOnceAndOneFailingStillConvertsTheOthers) {
     EXPECT_EQ(RunQev({"convert", out.File("a.glb"), "--to", "qev"}, &errors), 0) << errors;
     EXPECT_EQ(ReadFile(out.File("a.qev")), qev);
     EXPECT_EQ(RunQev({"convert", out.File("a.qev"), "--to", "json"}, &errors), 0) << errors;
-    EXPECT_TRUE(testsupport::FileExists(out.File("a.json")));
+    // The model JSON holds the whole model: back from it, the same QEV bytes.
+    ASSERT_EQ(std::remove(out.File("a.qev").c_str()), 0);
+    EXPECT_EQ(RunQev({"convert", out.File("a.json"), "--to", "qev"}, &errors), 0) << errors;
+    EXPECT_EQ(ReadFile(out.File("a.qev")), qev);
+}
+
+// A save that cannot be made says why, in the system's words, and leaves
+// nothing behind.
+TEST(ConvertCommand, AnOutputThatCannotBeSavedIsNamedWithTheReason) {
+    ScratchFolder folder;
+    ASSERT_TRUE(WriteFile(folder.File("in.qev"), gltftest::ExportBytes(gltftest::RichModel(1))));
+    ASSERT_EQ(mkdir(folder.File("taken.glb").c_str(), 0755), 0);
+    const struct {
+        std::string output;
+        std::string reason;
+    } cases[] = {
+        {folder.File("taken.glb"), "Is a directory"},
+        {folder.File("missing/out.glb"), "No such file or directory"},
+        {folder.File("missing/out.json"), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::string errors;
+        EXPECT_EQ(RunQev({"convert", folder.File("in.qev"), c.output}, &errors), 1);
+        EXPECT_EQ(errors, "qev: " + folder.File("in.qev") + ": cannot create a file beside " + c.output + ": " +
+                              c.reason + "\n");
+    }
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.qev", "taken.glb"}));
 }
 
 TEST(ConvertCommand, AFailedConversionLeavesAnExistingFileUntouchedAndNothingBeside) {
@@ -147,7 +174,13 @@ TEST(ConvertCommand, WarningsGoToStandardErrorAndDoNotFail) {
     std::string errors;
     EXPECT_EQ(RunQev({"convert", folder.File("in.gltf"), folder.File("out.qev")}, &errors), 0);
     EXPECT_EQ(errors, "qev: " + folder.File("in.gltf") + ": warning: left out, QEV has no place for them: 1 material\n");
-    EXPECT_TRUE(testsupport::FileExists(folder.File("out.qev")));
+    const msModel model = gltftest::ImportModel(ReadFile(folder.File("out.qev")));
+    ASSERT_EQ(model.meshes.size(), 1u);
+    ASSERT_EQ(model.meshes[0].vertices.size(), 3u);
+    const float kPositions[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int v = 0; v < 3; ++v)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(model.meshes[0].vertices[v].position[k], kPositions[v][k]) << v;
+    EXPECT_EQ(model.meshes[0].triangles.size(), 1u);
 }
 
 TEST(ConvertCommand, UsageErrorsExitWith2AndWriteNothing) {

@@ -10,7 +10,6 @@
 #include <streambuf>
 
 #include "export_command.h"
-#include "file_commit.h"
 #include "gltf_to_model.h"
 #include "import_command.h"
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "json_stream.h"
 #include "model_json.h"
 #include "model_to_gltf.h"
+#include "output_file.h"
 #include "path_parts.h"
 
 namespace {
@@ -30,60 +30,38 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A stream whose bytes go to a pending file, so a large glTF is written out
-// as it is serialised rather than held whole in memory first.
-class PendingStreamBuffer : public std::streambuf {
+// A stream whose bytes go to a file being saved, so a large glTF is written
+// out as it is serialised rather than held whole in memory first; a failed
+// write is seen by the save through the file's error flag.
+class FileStreamBuffer : public std::streambuf {
 public:
-    explicit PendingStreamBuffer(PendingFile* file) : file_(file) {}
+    explicit FileStreamBuffer(std::FILE* out) : out_(out) {}
 
 protected:
     std::streamsize xsputn(const char* bytes, std::streamsize size) override {
-        WritePending(file_, bytes, (size_t)size);
-        return file_->failed ? 0 : size;
+        return (std::streamsize)std::fwrite(bytes, 1, (size_t)size, out_);
     }
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        const char byte = traits_type::to_char_type(c);
-        WritePending(file_, &byte, 1);
-        return file_->failed ? traits_type::eof() : c;
+        return std::fputc(traits_type::to_char_type(c), out_) == EOF ? traits_type::eof() : c;
     }
 
 private:
-    PendingFile* file_;
+    std::FILE* out_;
 };
 
-bool WriteGltfCommitted(const msModel& model, const std::string& path, bool binary, std::string& error) {
-    std::unique_ptr<PendingFile> file(new PendingFile());
-    if (!OpenPendingFile(path.c_str(), file.get())) {
-        error = "cannot create a file beside " + path;
-        return false;
-    }
-    PendingStreamBuffer buffer(file.get());
+bool WriteGltf(const msModel& model, bool binary, std::FILE* out, std::string& error) {
+    FileStreamBuffer buffer(out);
     std::ostream stream(&buffer);
-    const bool serialised = WriteModelAsGltf(model, binary, stream, error);
-    if (!serialised) file->failed = true;
-    if (!CommitPendingFile(file.get())) {
-        if (serialised) error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WriteModelAsGltf(model, binary, stream, error);
 }
 
-// The model JSON printed item by item into the pending file, so a large model
-// is not held a second time as one document; the commit sees any failed write
-// through the stream's error flag.
-bool WriteJsonCommitted(const msModel& model, const std::string& path, std::string& error) {
-    PendingFile file;
-    if (!OpenPendingFile(path.c_str(), &file)) {
-        error = "cannot create a file beside " + path;
-        return false;
-    }
-    qevmodel::JsonStream stream(file.stream);
+// The model JSON printed item by item, so a large model is not held a second
+// time as one document.
+bool WriteJson(const msModel& model, std::FILE* out) {
+    qevmodel::JsonStream stream(out);
     qevmodel::WriteModelJson(stream, model);
-    if (!CommitPendingFile(&file)) {
-        error = "cannot write " + path;
-        return false;
-    }
+    stream.Finish();
     return true;
 }
 
@@ -161,11 +139,12 @@ bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, 
         }
         return true;
     case ModelFormat::Json:
-        return WriteJsonCommitted(model, path, error);
+        return SaveOutputFile(path, [&](std::FILE* out, std::string&) { return WriteJson(model, out); }, error);
     case ModelFormat::Glb:
-        return WriteGltfCommitted(model, path, true, error);
+        return SaveOutputFile(path, [&](std::FILE* out, std::string& e) { return WriteGltf(model, true, out, e); }, error);
     case ModelFormat::Gltf:
-        return WriteGltfCommitted(model, path, false, error);
+        return SaveOutputFile(path, [&](std::FILE* out, std::string& e) { return WriteGltf(model, false, out, e); },
+                              error);
     default:
         error = "unknown output format";
         return false;

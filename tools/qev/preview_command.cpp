@@ -101,7 +101,7 @@ int RunPreviewCommand(const Arguments& args) {
             status = 2;
             continue;
         }
-        if (!WriteWholeFile(scratch.path, MakeViewerPage(source.header, source.glb), error)) {
+        if (!SaveOutputFile(scratch.path, MakeViewerPage(source.header, source.glb), error)) {
             fprintf(stderr, "qev: %s\n", error.c_str());
             return 2;
         }
@@ -118,7 +118,7 @@ int RunPreviewCommand(const Arguments& args) {
             if (status == 0) status = 1;
             continue;
         }
-        if (!WriteWholeFile(target, std::string(png.begin(), png.end()), error)) {
+        if (!SaveOutputFile(target, std::string(png.begin(), png.end()), error)) {
             fprintf(stderr, "qev: %s\n", error.c_str());
             if (status == 0) status = 1;
         }

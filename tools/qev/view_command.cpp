@@ -41,7 +41,7 @@ int RunViewCommand(const Arguments& args) {
     ViewSource source;
     std::string error;
     if (!LoadViewSource(input, source, error)) return UsageError(error);
-    if (!WriteWholeFile(output, MakeViewerPage(source.header, source.glb), error)) {
+    if (!SaveOutputFile(output, MakeViewerPage(source.header, source.glb), error)) {
         fprintf(stderr, "qev: %s\n", error.c_str());
         return 1;
     }
