@@ -35,11 +35,11 @@ enum class BinColumn : uint8_t {
     Indices32,      // per corner
     Position,       // float x3 as shown: 0 0 0 where not finite
     Normal,         // float x3 of unit length
-    TexCoord,       // float x2, v flipped if asked, 0 0 where not finite
+    TexCoord,       // float x2, 0 0 where not finite
     QevVertex,      // uint32
     ExactPosition,  // float bits x3
     ExactNormal,    // float bits x3
-    ExactTexCoord,  // float bits x2, v flipped if asked
+    ExactTexCoord,  // float bits x2
     Joints,         // uint16 x4
     Weights,        // float x4
     Bones,          // int32 x4: own bone index, the three slots
