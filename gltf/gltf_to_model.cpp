@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -302,17 +303,21 @@ private:
                     context_.jointBones[s].push_back(-1);
                     continue;
                 }
-                const std::string name =
-                    context_.Latin1Name(node.name.empty() ? "joint_" + std::to_string(nodeIndex) : node.name);
+                const std::string gltfName = node.name.empty() ? "joint_" + std::to_string(nodeIndex) : node.name;
+                std::string name = context_.Latin1Name(gltfName);
                 if (!own) {
-                    auto existing = context_.model.boneIndexByName.find(name);
-                    if (existing != context_.model.boneIndexByName.end() && !existing->second.empty()) {
-                        context_.jointBones[s].push_back(*existing->second.begin());
-                        if (context_.nodeBone[nodeIndex] < 0) context_.nodeBone[nodeIndex] = *existing->second.begin();
+                    // Joints of the same glTF name are one bone; different
+                    // names that become the same QEV bytes never are.
+                    auto existing = boneByGltfName_.find(gltfName);
+                    if (existing != boneByGltfName_.end()) {
+                        context_.jointBones[s].push_back(existing->second);
+                        if (context_.nodeBone[nodeIndex] < 0) context_.nodeBone[nodeIndex] = existing->second;
                         continue;
                     }
+                    name = UniqueBoneName(name, gltfName);
                 }
                 msBone& bone = qevmodel::AddBone(context_.model, name);
+                if (!own) boneByGltfName_[gltfName] = bone.index;
                 context_.jointBones[s].push_back(bone.index);
                 if (context_.nodeBone[nodeIndex] < 0) context_.nodeBone[nodeIndex] = bone.index;
                 if (own && StoredPose(node, bone)) continue;
@@ -336,6 +341,29 @@ private:
                                         scaledBones + (scaledCount > 3 ? ", ..." : "") +
                                         ") stand where their joint's transform scales, shears or mirrors; QEV bones "
                                         "hold a position and a rotation, the rest was left out");
+    }
+
+    // name, or where a bone of another glTF name already has those bytes,
+    // name.1, name.2, ... with a warning naming both.
+    std::string UniqueBoneName(const std::string& name, const std::string& gltfName) {
+        auto taken = [&](const std::string& bytes) {
+            auto found = context_.model.boneIndexByName.find(bytes);
+            return found != context_.model.boneIndexByName.end() && !found->second.empty();
+        };
+        if (!taken(name)) return name;
+        std::string unique;
+        for (size_t k = 1;; ++k) {
+            unique = name + "." + std::to_string(k);
+            if (!taken(unique)) break;
+        }
+        const msBone& other = context_.model.bones[*context_.model.boneIndexByName.at(name).begin()];
+        std::string otherName;
+        for (const auto& entry : boneByGltfName_)
+            if (entry.second == other.index) otherName = entry.first;
+        context_.warnings.push_back("bones '" + otherName + "' and '" + gltfName + "' would both be '" +
+                                    qevmodel::Latin1ToUtf8(name) + "' in QEV; the second is '" +
+                                    qevmodel::Latin1ToUtf8(unique) + "'");
+        return unique;
     }
 
     // The skin's inverse bind matrices, identity matrices where it has none.
@@ -578,6 +606,7 @@ private:
     std::vector<char> shown_;  // per node: kNotShown, kShownScene or kGeostateScene
     int geostateScene_ = -1;
     bool own_ = false;  // a file qev wrote whose marks all match it
+    std::unordered_map<std::string, int32_t> boneByGltfName_;  // a file from another tool: bone of each joint name
     size_t geostatesLeftOut_ = 0;
 };
 

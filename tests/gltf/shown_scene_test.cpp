@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "gltf_test_support.h"
 #include "gltf_to_model.h"
@@ -21,7 +22,13 @@ namespace {
 
 const double kHalf = std::sqrt(0.5);
 
-std::string Latin1Name(const std::string& bytes) { return qevmodel::Latin1ToUtf8(bytes); }
+// QEV bone names (bytes) that stand for other glTF names in the case at hand.
+std::map<std::string, std::string> gRenamedBones;
+
+std::string Latin1Name(const std::string& bytes) {
+    auto renamed = gRenamedBones.find(bytes);
+    return renamed != gRenamedBones.end() ? renamed->second : qevmodel::Latin1ToUtf8(bytes);
+}
 
 // Four vertices, two triangles, in a 1 x 2 upright quad.
 const std::vector<float> kQuad = {0, 0, 0, 1, 0, 0, 0, 2, 0, 1, 2, 0};
@@ -181,6 +188,7 @@ struct Case {
     std::vector<const char*> warnings;  // each warning given, in part
     const char* helperRoot = "qev_root";
     int vertices = -1;  // QEV vertices of the whole model, where it matters
+    std::map<std::string, std::string> renamedBones = {};  // QEV bytes -> the glTF name they stand for
 };
 
 const Case kCases[] = {
@@ -280,6 +288,18 @@ const Case kCases[] = {
          return gltf.Glb();
      },
      false, {}, "qev_root", 4},
+    {"bone names outside Latin-1 that would be the same bytes",
+     [] {
+         HandGltf gltf;
+         AddRig(gltf, kTurnedRoot);
+         gltf.json["nodes"][Named(gltf, "hip")]["name"] = "\u810a\u690e";    // spine
+         gltf.json["nodes"][Named(gltf, "spine")]["name"] = "\u982d\u90e8";  // head
+         return gltf.Glb();
+     },
+     false,
+     {"has characters outside Latin-1", "has characters outside Latin-1",
+      "would both be '??' in QEV; the second is '??.1'", "stand where their joint's transform scales"},
+     "qev_root", -1, {{"??", "\u810a\u690e"}, {"??.1", "\u982d\u90e8"}}},
     {"qev's own glb", [] { return QevGlb(); }, false, {}, "qev_root", 4},
     {"qev's own glb with the root renamed",
      [] { return EditedJson(QevGlb(), [](json& j) { j["nodes"][0]["name"] = "Armature"; }); },
@@ -314,6 +334,7 @@ class ShownScene : public testing::TestWithParam<Case> {};
 TEST_P(ShownScene, QevHoldsWhatTheFileShows) {
     const Case& c = GetParam();
     const Glb glb = c.make();
+    gRenamedBones = c.renamedBones;
     GltfReadOptions options;
     options.bindPose = c.bindPose;
     msModel model;
