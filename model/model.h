@@ -3,8 +3,8 @@
 //
 // Items live in deques, so a handle or index stays valid while further meshes,
 // vertices, triangles and bones are added.
-#ifndef QEV_STANDIN_MODEL_H
-#define QEV_STANDIN_MODEL_H
+#ifndef QEV_MODEL_H
+#define QEV_MODEL_H
 
 #include <cstdint>
 #include <deque>

@@ -11,6 +11,8 @@ std::string ViewerMissingMessage() {
     return "this qev was built without the viewer page (run `npm ci` in the source folder and build again)";
 }
 
+namespace {
+
 // JSON inside a <script> element ends at the first "</": '<' only occurs
 // inside strings, where \u003c means the same character.
 std::string JsonForScriptElement(const nlohmann::json& value) {
@@ -37,6 +39,8 @@ std::string HtmlText(const std::string& text) {
     }
     return safe;
 }
+
+}  // namespace
 
 std::string MakeViewerPage(const nlohmann::json& header, const std::vector<unsigned char>& glb) {
     const std::string title = header.contains("file") ? header["file"].get<std::string>() : "model";
