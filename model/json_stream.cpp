@@ -2,9 +2,27 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace qevmodel {
 namespace {
+
+// nlohmann's text with DEL and the C1 controls (U+0080-U+009F) escaped too, as
+// it escapes C0: a report printed to a terminal carries no raw control.
+void AppendWithoutControls(const std::string& dumped, std::string& out) {
+    for (size_t i = 0; i < dumped.size(); ++i) {
+        const unsigned char c = (unsigned char)dumped[i];
+        const bool c1 = c == 0xC2 && i + 1 < dumped.size() && (unsigned char)dumped[i + 1] >= 0x80 &&
+                        (unsigned char)dumped[i + 1] <= 0x9F;
+        if (c == 0x7F || c1) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\u%04x", c1 ? (unsigned char)dumped[++i] : c);
+            out += escaped;
+        } else {
+            out += (char)c;
+        }
+    }
+}
 
 bool HoldsObject(const Json& json) {
     if (json.is_object()) return true;
@@ -47,7 +65,7 @@ void JsonStream::BeforeMember() {
         text_.append(levels_.size() * 2, ' ');
     }
     if (level.isObject) {
-        text_ += Json(key_).dump();
+        AppendWithoutControls(Json(key_).dump(), text_);
         text_ += ": ";
     }
     level.empty = false;
@@ -84,7 +102,7 @@ void JsonStream::Item(const Json& value) {
         // strings before they get here, so this is only a guard.
         text_ += std::isfinite(number) ? ShortestFloatText(number) : "null";
     } else {
-        text_ += value.dump();
+        AppendWithoutControls(value.dump(), text_);
     }
 }
 

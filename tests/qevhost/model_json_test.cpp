@@ -120,8 +120,9 @@ TEST(ModelJsonNames, EveryByteAboveNulSurvivesAsLatin1) {
     qevmodel::AddMesh(model, allBytes);
     qevmodel::AddBone(model, "\xE9\x80\xFF");
     const std::string text = Printed(model);
-    // U+00E9 U+0080 U+00FF in UTF-8.
-    EXPECT_NE(text.find("\"name\": \"\xC3\xA9\xC2\x80\xC3\xBF\""), std::string::npos) << text;
+    // U+00E9 U+0080 U+00FF in UTF-8, the C1 control escaped so that a report
+    // shown on a terminal carries no control character.
+    EXPECT_NE(text.find("\"name\": \"\xC3\xA9\\u0080\xC3\xBF\""), std::string::npos) << text;
 
     const msModel back = ModelFromText(text);
     EXPECT_TRUE(qevmodel::SameContent(back, model));

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "qev_version.h"
+#include "terminal_text.h"
 
 namespace qevcli {
 
@@ -104,7 +105,8 @@ std::string CommandLine::Help() const {
 
 int CommandLine::UsageError(const std::string& message) const {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s: %s\n", parser_->program.c_str(), parser_->command.c_str(), message.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", parser_->program.c_str(), parser_->command.c_str(),
+                 qevmodel::TerminalText(message).c_str());
     return 2;
 }
 
@@ -145,7 +147,7 @@ namespace {
 
 int ProgramUsageError(const std::string& program, const std::string& message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), qevmodel::TerminalText(message).c_str());
     return 2;
 }
 

@@ -99,21 +99,21 @@ std::string OutputPathFor(const std::string& input, const ConvertRequest& reques
 // One conversion; false (with its lines on standard error) when it failed.
 bool ConvertOne(const std::string& input, const std::string& output, const ConvertRequest& request) {
     if (SameFile(input, output)) {
-        fprintf(stderr, "qev: %s: the output %s is the input itself; nothing written\n", input.c_str(), output.c_str());
+        PrintProblem(input + ": the output " + output + " is the input itself; nothing written");
         return false;
     }
     msModel model;
     std::vector<std::string> warnings;
     std::string error;
     const bool read = ReadModelAny(input, request.readOptions, model, warnings, error);
-    for (const std::string& warning : warnings) fprintf(stderr, "qev: %s: warning: %s\n", input.c_str(), warning.c_str());
+    for (const std::string& warning : warnings) PrintProblem(input + ": warning: " + warning);
     if (!read) {
-        fprintf(stderr, "qev: %s: %s\n", input.c_str(), error.c_str());
+        PrintProblem(input + ": " + error);
         return false;
     }
     AdjustModel(model, request.adjustment);
     if (!WriteModelAny(model, output, request.to, error)) {
-        fprintf(stderr, "qev: %s: %s\n", input.c_str(), error.c_str());
+        PrintProblem(input + ": " + error);
         return false;
     }
     return true;

@@ -12,6 +12,8 @@
 #include "model_files.h"
 #include "output_file.h"
 #include "path_parts.h"
+#include "qev_commands.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -33,14 +35,13 @@ std::string FreeNameBeside(const std::string& input, const std::string& extensio
 bool ConvertOneDropped(const std::string& input) {
     const ModelFormat from = InputFormatOf(input);  // by content first: a .qev that holds a glb is glTF
     if (from != ModelFormat::Qev && from != ModelFormat::Glb && from != ModelFormat::Gltf) {
-        fprintf(stderr, "qev: %s: not converted: only .qev, .glb and .gltf files are converted when dropped\n",
-                input.c_str());
+        PrintProblem(input + ": not converted: only .qev, .glb and .gltf files are converted when dropped");
         return false;
     }
     const ModelFormat to = from == ModelFormat::Qev ? ModelFormat::Glb : ModelFormat::Qev;
     const std::string output = FreeNameBeside(input, to == ModelFormat::Glb ? ".glb" : ".qev");
     if (output.empty()) {
-        fprintf(stderr, "qev: %s: not converted: every name for the result beside it is taken\n", input.c_str());
+        PrintProblem(input + ": not converted: every name for the result beside it is taken");
         return false;
     }
     msModel model;
@@ -48,7 +49,7 @@ bool ConvertOneDropped(const std::string& input) {
     std::string error;
     if (!ReadModelAny(input, GltfReadOptions(), model, warnings, error) ||
         !WriteModelAny(model, output, to, error)) {
-        fprintf(stderr, "qev: %s: not converted: %s\n", input.c_str(), error.c_str());
+        PrintProblem(input + ": not converted: " + error);
         return false;
     }
     // The result is beside the input: its name alone says where.
@@ -59,7 +60,7 @@ bool ConvertOneDropped(const std::string& input) {
         for (size_t i = 0; i < warnings.size(); ++i) line += (i ? "; " : "") + warnings[i];
         line += ")";
     }
-    printf("%s\n", line.c_str());
+    printf("%s\n", qevmodel::TerminalText(line).c_str());
     return true;
 }
 

@@ -46,8 +46,7 @@ int ReportGltfFile(FileCommand command, const FileOptions& options, const std::s
     GltfFileFacts facts;
     std::string error;
     if (!ReadGltfFileFacts(path, facts, error)) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qev: %s\n", error.c_str());
+        PrintProblem(error);
         if (options.json) WriteUnreadableFileJson(path, error, stream);
         return 2;
     }
@@ -87,7 +86,7 @@ int RunFileCommand(FileCommand command, const Arguments& args) {
         FileFacts facts;
         if (!ReadFileFacts(path, facts, error)) {
             std::fflush(stdout);
-            std::fprintf(stderr, "qev: %s\n", error.c_str());
+            PrintProblem(error);
             if (options.json) WriteUnreadableFileJson(path, error, stream);
             status = 2;
             continue;

@@ -9,6 +9,7 @@
 #include "file_facts.h"
 #include "gltf_to_model.h"
 #include "model_json.h"
+#include "terminal_text.h"
 
 using qevmodel::Json;
 
@@ -28,8 +29,8 @@ std::string Summary(const GltfFileFacts& facts) {
 }
 
 void PrintProblems(const GltfFileFacts& facts, std::FILE* out) {
-    if (!facts.converts) std::fprintf(out, "  error: %s\n", facts.error.c_str());
-    for (const std::string& warning : facts.warnings) std::fprintf(out, "  warning: %s\n", warning.c_str());
+    if (!facts.converts) std::fprintf(out, "  error: %s\n", qevmodel::TerminalText(facts.error).c_str());
+    for (const std::string& warning : facts.warnings) std::fprintf(out, "  warning: %s\n", qevmodel::TerminalText(warning).c_str());
 }
 
 }  // namespace
@@ -50,10 +51,10 @@ bool ReadGltfFileFacts(const std::string& path, GltfFileFacts& facts, std::strin
 uint64_t ErrorCount(const GltfFileFacts& facts) { return facts.converts ? 0 : 1; }
 
 void PrintGltfInfoText(const GltfFileFacts& facts, std::FILE* out) {
-    std::fprintf(out, "%s: %s, %s, %s\n", facts.path.c_str(), Plural(static_cast<int64_t>(facts.size), "byte", "bytes").c_str(),
+    std::fprintf(out, "%s: %s, %s, %s\n", qevmodel::TerminalText(facts.path).c_str(), Plural(static_cast<int64_t>(facts.size), "byte", "bytes").c_str(),
                  KindText(facts), facts.converts ? "qev convert makes of it:" : "qev convert cannot read it");
     if (!facts.converts) {
-        std::fprintf(out, "  check: %s (first: %s)\n", Summary(facts).c_str(), facts.error.c_str());
+        std::fprintf(out, "  check: %s (first: %s)\n", Summary(facts).c_str(), qevmodel::TerminalText(facts.error).c_str());
         return;
     }
     int64_t vertices = 0, triangles = 0;
@@ -72,12 +73,12 @@ void PrintGltfInfoText(const GltfFileFacts& facts, std::FILE* out) {
                  Plural(static_cast<int64_t>(facts.model.meshes.size()), "mesh", "meshes").c_str(),
                  Plural(vertices, "vertex", "vertices").c_str(), Plural(triangles, "triangle", "triangles").c_str(),
                  Plural(static_cast<int64_t>(facts.model.bones.size()), "bone", "bones").c_str());
-    for (const std::string& warning : facts.warnings) std::fprintf(out, "  warning: %s\n", warning.c_str());
+    for (const std::string& warning : facts.warnings) std::fprintf(out, "  warning: %s\n", qevmodel::TerminalText(warning).c_str());
     std::fprintf(out, "  check: %s\n", Summary(facts).c_str());
 }
 
 void PrintGltfCheckText(const GltfFileFacts& facts, std::FILE* out) {
-    std::fprintf(out, "%s: %s: %s\n", facts.path.c_str(), KindText(facts), Summary(facts).c_str());
+    std::fprintf(out, "%s: %s: %s\n", qevmodel::TerminalText(facts.path).c_str(), KindText(facts), Summary(facts).c_str());
     PrintProblems(facts, out);
 }
 

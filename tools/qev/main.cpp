@@ -1,10 +1,13 @@
 // qev: inspect, check, convert and show QEV model files.
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "command_line.h"
 #include "dropped_files.h"
 #include "process_setup.h"
 #include "qev_commands.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -23,9 +26,14 @@ int ConvertDroppedOrGoOn(const Arguments& args) {
 
 }  // namespace
 
+void PrintProblem(const std::string& message) {
+    fflush(stdout);  // a report's lines before it stay before it
+    const std::string line = "qev: " + qevmodel::TerminalText(message) + "\n";
+    fwrite(line.data(), 1, line.size(), stderr);
+}
+
 int UsageError(const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "qev: %s\n", message.c_str());
+    PrintProblem(message);
     return 2;
 }
 
@@ -33,9 +41,18 @@ int main(int argc, char** argv) {
     PrepareProcess();
     const Arguments args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (args.empty() && AreDroppedFiles(args)) return ConvertDroppedFiles(args);  // a double-click on qev.exe
-    return qevcli::RunProgram("qev",
-                              "Reads, checks, converts and shows QEV model files. \"qev FILE...\" converts each\n"
-                              "file beside itself, QEV to .glb and glTF to .qev (what dropping files on\n"
-                              "qev.exe does).",
-                              kCommands, args, ConvertDroppedOrGoOn);
+    // The last guard: each file is handled under its own, so this only
+    // catches what lies outside any file.
+    try {
+        return qevcli::RunProgram("qev",
+                                  "Reads, checks, converts and shows QEV model files. \"qev FILE...\" converts each\n"
+                                  "file beside itself, QEV to .glb and glTF to .qev (what dropping files on\n"
+                                  "qev.exe does).",
+                                  kCommands, args, ConvertDroppedOrGoOn);
+    } catch (const std::bad_alloc&) {
+        PrintProblem("not enough memory");
+    } catch (const std::exception&) {
+        PrintProblem("stopped by an unexpected value");
+    }
+    return 1;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -93,8 +95,10 @@ const char* ExtensionOf(ModelFormat format) {
     }
 }
 
-bool ReadModelAny(const std::string& path, const GltfReadOptions& options, msModel& model,
-                  std::vector<std::string>& warnings, std::string& error) {
+namespace {
+
+bool ReadModelOfFormat(const std::string& path, const GltfReadOptions& options, msModel& model,
+                       std::vector<std::string>& warnings, std::string& error) {
     switch (InputFormatOf(path)) {
     case ModelFormat::Qev:
     {
@@ -130,7 +134,37 @@ bool ReadModelAny(const std::string& path, const GltfReadOptions& options, msMod
     }
 }
 
+bool WriteModelOfFormat(msModel& model, const std::string& path, ModelFormat format, std::string& error);
+
+// No exception leaves a file's reading: memory running out or a value of an
+// unexpected type ends that file with one line, and the call goes on.
+bool OneLineOnException(const std::function<bool()>& work, std::string& error) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory";
+    } catch (const std::exception&) {
+        error = "cannot be handled (an unexpected value)";
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ReadModelAny(const std::string& path, const GltfReadOptions& options, msModel& model,
+                  std::vector<std::string>& warnings, std::string& error) {
+    const bool read = OneLineOnException([&] { return ReadModelOfFormat(path, options, model, warnings, error); }, error);
+    if (!read) model = msModel();
+    return read;
+}
+
 bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, std::string& error) {
+    return OneLineOnException([&] { return WriteModelOfFormat(model, path, format, error); }, error);
+}
+
+namespace {
+
+bool WriteModelOfFormat(msModel& model, const std::string& path, ModelFormat format, std::string& error) {
     switch (format) {
     case ModelFormat::Qev:
         if (ExportQevFile(&model, path.c_str()) != 0) {
@@ -150,3 +184,5 @@ bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, 
         return false;
     }
 }
+
+}  // namespace

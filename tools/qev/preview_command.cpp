@@ -97,29 +97,29 @@ int RunPreviewCommand(const Arguments& args) {
         }
         ViewSource source;
         if (!LoadViewSource(input, source, error)) {
-            fprintf(stderr, "qev: %s\n", error.c_str());
+            PrintProblem(error);
             status = 2;
             continue;
         }
         if (!SaveOutputFile(scratch.path, MakeViewerPage(source.header, source.glb), error)) {
-            fprintf(stderr, "qev: %s\n", error.c_str());
+            PrintProblem(error);
             return 2;
         }
         if (!browserStarted) {
             if (!browser.Start(browserProgram, error)) {
-                fprintf(stderr, "qev: preview: cannot start %s: %s\n", browserProgram.c_str(), error.c_str());
+                PrintProblem("preview: cannot start " + browserProgram + ": " + error);
                 return 2;
             }
             browserStarted = true;
         }
         std::vector<unsigned char> png;
         if (!browser.Picture(FileUrl(scratch.path) + "#preview", width, height, png, error)) {
-            fprintf(stderr, "qev: %s: %s\n", input.c_str(), error.c_str());
+            PrintProblem(input + ": " + error);
             if (status == 0) status = 1;
             continue;
         }
         if (!SaveOutputFile(target, std::string(png.begin(), png.end()), error)) {
-            fprintf(stderr, "qev: %s\n", error.c_str());
+            PrintProblem(error);
             if (status == 0) status = 1;
         }
     }

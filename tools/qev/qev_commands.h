@@ -15,7 +15,11 @@ int RunConvertCommand(const Arguments& args);
 int RunViewCommand(const Arguments& args);
 int RunPreviewCommand(const Arguments& args);
 
-// One line on standard error, "qev: <message>", and the usage status 2.
+// One line on standard error, "qev: <message>", with every control character
+// of the message (a path, a name or a URI from a file) escaped.
+void PrintProblem(const std::string& message);
+
+// The same line, and the usage status 2.
 int UsageError(const std::string& message);
 
 #endif

@@ -42,7 +42,7 @@ int RunViewCommand(const Arguments& args) {
     std::string error;
     if (!LoadViewSource(input, source, error)) return UsageError(error);
     if (!SaveOutputFile(output, MakeViewerPage(source.header, source.glb), error)) {
-        fprintf(stderr, "qev: %s\n", error.c_str());
+        PrintProblem(error);
         return 1;
     }
     return 0;

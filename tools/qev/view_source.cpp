@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "file_content.h"
 #include "file_facts.h"
@@ -72,7 +73,9 @@ bool LoadQev(const std::string& path, ViewSource& source, std::string& error) {
 
 }  // namespace
 
-bool LoadViewSource(const std::string& path, ViewSource& source, std::string& error) {
+namespace {
+
+bool LoadViewSourceOnce(const std::string& path, ViewSource& source, std::string& error) {
     source = ViewSource();
     source.header["file"] = qevmodel::Latin1ToUtf8(BaseName(path));
     bool loaded = false;
@@ -102,4 +105,18 @@ bool LoadViewSource(const std::string& path, ViewSource& source, std::string& er
     }
     DescribeGltfForViewer(gltf, source.header);
     return true;
+}
+
+}  // namespace
+
+bool LoadViewSource(const std::string& path, ViewSource& source, std::string& error) {
+    // No exception leaves one file's loading: preview goes on with the next.
+    try {
+        return LoadViewSourceOnce(path, source, error);
+    } catch (const std::bad_alloc&) {
+        error = path + ": not enough memory";
+    } catch (const std::exception&) {
+        error = path + ": cannot be shown (an unexpected value)";
+    }
+    return false;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base64_text.h"
+#include "terminal_text.h"
 #include "viewer_assets.h"
 
 bool ViewerPageAvailable() { return kViewerAvailable; }
@@ -48,7 +49,8 @@ std::string MakeViewerPage(const nlohmann::json& header, const std::vector<unsig
         const char* place;
         std::string value;
     } values[] = {
-        {"@QEV_TITLE@", HtmlText(title)},
+        // A file name may hold a newline or an escape sequence: shown escaped.
+        {"@QEV_TITLE@", HtmlText(qevmodel::TerminalText(title))},
         {"@QEV_HEADER_JSON@", JsonForScriptElement(header)},
         {"@QEV_MODEL_BASE64@", EncodeBase64(glb)},
         {"@QEV_VIEWER_SCRIPT@", kViewerScript},

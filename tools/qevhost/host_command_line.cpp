@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "host_commands.h"
+#include "terminal_text.h"
 
 namespace qevhost {
 
@@ -26,11 +27,9 @@ void DefinePlugInOptions(qevcli::CommandLine& line, HostOptions& options) {
 // Prints what the host did: the report, or the one line of its error.
 int Report(const HostOutcome& outcome) {
     if (outcome.exitStatus == kHostError) {
-        std::string error = outcome.error;
-        for (char& c : error)
-            if (c == '\n' || c == '\r') c = ' ';  // one line, whatever the loader said
+        // One line, whatever the loader said; the path and the loader's text escaped.
         std::fflush(stdout);
-        std::fprintf(stderr, "qevhost: %s\n", error.c_str());
+        std::fprintf(stderr, "qevhost: %s\n", qevmodel::TerminalText(outcome.error).c_str());
         return kHostError;
     }
     std::fwrite(outcome.report.data(), 1, outcome.report.size(), stdout);

@@ -8,12 +8,13 @@
 
 #include "host_command_line.h"
 #include "host_commands.h"
+#include "terminal_text.h"
 
 int main(int argc, char** argv) {
     try {
         return qevhost::RunCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "qevhost: %s\n", e.what());
+        std::fprintf(stderr, "qevhost: %s\n", qevmodel::TerminalText(e.what()).c_str());
         return qevhost::kHostError;
     }
 }

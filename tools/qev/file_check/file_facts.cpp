@@ -374,7 +374,7 @@ std::string BlockPrefix(const FileFacts& facts, int32_t block) {
 std::string QuotedName(const std::string& bytes) {
     std::string text = "\"";
     for (unsigned char b : bytes) {
-        if (b < 0x20 || b == 0x7F) {
+        if (b < 0x20 || (b >= 0x7F && b <= 0x9F)) {  // C0, DEL and C1 controls
             char escaped[8];
             std::snprintf(escaped, sizeof(escaped), "\\x%02X", b);
             text += escaped;

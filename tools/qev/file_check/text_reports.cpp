@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "file_reports.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ std::string GeostatesText(const MeshBlockFacts& block) {
 
 void PrintProblems(const FileFacts& facts, std::FILE* out) {
     for (const Problem& problem : facts.problems)
-        std::fprintf(out, "  %s: %s%s\n", problem.severity == Severity::kError ? "error" : "warning",
-                     BlockPrefix(facts, problem.block).c_str(), problem.message.c_str());
+        std::fprintf(out, "  %s: %s\n", problem.severity == Severity::kError ? "error" : "warning",
+                     qevmodel::TerminalText(BlockPrefix(facts, problem.block) + problem.message).c_str());
     for (const auto& left : facts.leftOut)
         std::fprintf(out, "  ... and %llu more %s problems not listed\n", static_cast<unsigned long long>(left.second),
                      left.first.c_str());
@@ -61,7 +62,7 @@ std::string IntegritySummary(const FileFacts& facts) {
 }
 
 void PrintInfoText(const FileFacts& facts, std::FILE* out) {
-    std::fprintf(out, "%s: %s, %s\n", facts.path.c_str(),
+    std::fprintf(out, "%s: %s, %s\n", qevmodel::TerminalText(facts.path).c_str(),
                  Plural(static_cast<int64_t>(facts.size), "byte", "bytes").c_str(), VersionText(facts).c_str());
     int64_t vertices = 0, triangles = 0, geostates = 0, geostateTriangles = 0;
     for (const MeshBlockFacts& block : facts.blocks) {
@@ -96,10 +97,10 @@ void PrintInfoText(const FileFacts& facts, std::FILE* out) {
         const Problem& first = firstError ? *firstError : facts.problems.front();
         check += " (first: " + BlockPrefix(facts, first.block) + first.message + "; qev check lists all)";
     }
-    std::fprintf(out, "  check: %s\n", check.c_str());
+    std::fprintf(out, "  check: %s\n", qevmodel::TerminalText(check).c_str());
 }
 
 void PrintCheckText(const FileFacts& facts, std::FILE* out) {
-    std::fprintf(out, "%s: %s\n", facts.path.c_str(), IntegritySummary(facts).c_str());
+    std::fprintf(out, "%s: %s\n", qevmodel::TerminalText(facts.path).c_str(), IntegritySummary(facts).c_str());
     PrintProblems(facts, out);
 }
