@@ -176,7 +176,7 @@ test('bad input gives one line and writes no page', () => {
   const noBrowser = spawnSync(qev, ['preview', path.join(work, 'two.glb')],
                               { encoding: 'utf8', env: { ...process.env, QEV_BROWSER: '/nonexistent/chromium' } });
   assert.equal(noBrowser.status, 2);
-  assert.match(noBrowser.stderr, /^qev: .*apt-get install chromium\n$/);
+  assert.match(noBrowser.stderr, /^qev: QEV_BROWSER names \/nonexistent\/chromium, which is no program .*apt-get install chromium\)\n$/);
 });
 
 test('the page of the example model shows its meshes and says the file is whole', async (t) => {

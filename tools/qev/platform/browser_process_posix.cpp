@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,11 @@
 
 namespace {
 
-bool IsProgram(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+// A regular file this user may run: a folder or a device is no browser.
+bool IsProgram(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
 
 // Characters kept as they are in a file:// address; the rest are %-escaped.
 bool PlainInUrl(unsigned char c) { return isalnum(c) || strchr("/-._~", c) != nullptr; }
@@ -37,6 +42,12 @@ std::string FindBrowser() {
 }
 
 std::string MissingBrowserMessage() {
+    // QEV_BROWSER set wrong is said as such, not as a browser missing.
+    if (const char* chosen = getenv("QEV_BROWSER")) {
+        if (!*chosen) return "QEV_BROWSER is set but names nothing (unset it to use Chromium: apt-get install chromium)";
+        return std::string("QEV_BROWSER names ") + chosen +
+               ", which is no program qev can run (unset it to use Chromium: apt-get install chromium)";
+    }
     return "preview needs the Chromium browser, which is not installed: apt-get install chromium";
 }
 
