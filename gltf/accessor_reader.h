@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,10 +33,44 @@ struct BufferBytes {
     const unsigned char* data = nullptr;
     size_t size = 0;
 };
-using DocumentBuffers = std::vector<BufferBytes>;
+
+struct DecodedGeometry;
+
+// The buffers of a document, and what is decoded from them while it is read
+// (zeros and sparse values of accessors, compressed views and primitives):
+// decoded once, on first use, kept until the last copy goes, and bounded in
+// all by the size of the buffers (see DecodeLimit).
+class DocumentBuffers {
+public:
+    DocumentBuffers();
+    explicit DocumentBuffers(std::vector<BufferBytes> buffers);
+    size_t size() const { return buffers_.size(); }
+    const BufferBytes& operator[](size_t index) const { return buffers_[index]; }
+    BufferBytes& operator[](size_t index) { return buffers_[index]; }
+    std::vector<BufferBytes>::const_iterator begin() const { return buffers_.begin(); }
+    std::vector<BufferBytes>::const_iterator end() const { return buffers_.end(); }
+
+    DecodedGeometry& Decoded() const { return *decoded_; }
+    // Accounts for bytes about to be decoded, named at pointer; fails before
+    // they are made when everything decoded so far and them would pass the limit.
+    void Charge(uint64_t bytes, const std::string& pointer) const;
+
+private:
+    std::vector<BufferBytes> buffers_;
+    std::shared_ptr<DecodedGeometry> decoded_;
+};
+
+// What a file of this many bytes of buffers may decode to in all: 64 times
+// as much, plus 64 MiB for files that are mostly JSON.
+uint64_t DecodeLimit(uint64_t bufferBytes);
 
 // Every buffer of the document as tinygltf holds it.
 DocumentBuffers BuffersOf(const tinygltf::Model& document);
+
+// The bytes of a buffer view, named at where: its buffer's range, or what its
+// compression decodes to; fails unless all of it is there.
+BufferBytes ViewBytes(const tinygltf::Model& document, const DocumentBuffers& buffers, int view,
+                      const std::string& where);
 
 class AccessorValues {
 public:
@@ -84,7 +119,10 @@ private:
 
 // The accessor with this index, named at where; fails unless its type is one of
 // types and its component type one of componentTypes, and every element lies
-// inside its buffer view and the view inside its buffer.
+// inside its buffer view and the view inside its buffer. An accessor without a
+// buffer view holds zeros; sparse values are applied on top; the views of
+// EXT_meshopt_compression and the primitives of KHR_draco_mesh_compression
+// are decoded.
 AccessorValues OpenAccessor(const tinygltf::Model& document, const DocumentBuffers& buffers, int index, const std::string& where,
                             std::initializer_list<int> types, std::initializer_list<int> componentTypes);
 

@@ -28,16 +28,6 @@ struct JointWeight {
     double weight;
 };
 
-const char* ModeName(int mode) {
-    switch (mode) {
-    case TINYGLTF_MODE_POINTS: return "POINTS";
-    case TINYGLTF_MODE_LINE: return "LINES";
-    case TINYGLTF_MODE_LINE_LOOP: return "LINE_LOOP";
-    case TINYGLTF_MODE_LINE_STRIP: return "LINE_STRIP";
-    default: return "unknown";
-    }
-}
-
 // Corner lists of the primitive's triangles, as glTF orders strips and fans.
 void AppendTriangles(int mode, const std::vector<uint32_t>& order, uint32_t base, std::vector<uint32_t>& corners) {
     const size_t n = order.size();
@@ -82,25 +72,39 @@ public:
         }
         normalMatrix_ = NormalMatrix(world_);
         mirrored_ = Determinant3(world_) < 0;
-        for (size_t p = 0; p < mesh.primitives.size(); ++p) ReadPrimitive(mesh.primitives[p], p);
+        size_t skipped = 0;
+        for (size_t p = 0; p < mesh.primitives.size(); ++p) skipped += ReadPrimitive(mesh.primitives[p], p) ? 0 : 1;
+        if (skipped > 0 && context_.skippedMeshes.insert(node_.mesh).second)
+            context_.warnings.push_back((mesh.name.empty() ? "" : "mesh '" + mesh.name + "' ") + "/meshes/" +
+                                        std::to_string(node_.mesh) + ": " +
+                                        std::to_string(skipped) + (skipped == 1 ? " primitive" : " primitives") +
+                                        " of points or lines left out, QEV meshes hold triangles only");
+        if (skipped == mesh.primitives.size()) return;
         WriteMeshes(context_.Latin1Name(!node_.name.empty() ? node_.name : mesh.name) + suffix_);
     }
 
 private:
     std::string NodePointer() const { return "/nodes/" + std::to_string(nodeIndex_); }
 
-    void ReadPrimitive(const tinygltf::Primitive& primitive, size_t p) {
+    // Reads a primitive of triangles; false for one of points or lines, which is left out.
+    bool ReadPrimitive(const tinygltf::Primitive& primitive, size_t p) {
         const std::string pointer = "/meshes/" + std::to_string(node_.mesh) + "/primitives/" + std::to_string(p);
         const int mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
+        if (mode == TINYGLTF_MODE_POINTS || mode == TINYGLTF_MODE_LINE || mode == TINYGLTF_MODE_LINE_LOOP ||
+            mode == TINYGLTF_MODE_LINE_STRIP)
+            return false;
         if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
             mode != TINYGLTF_MODE_TRIANGLE_FAN)
-            Fail(pointer + "/mode", std::string("mode ") + ModeName(mode) + " (" + std::to_string(mode) +
-                                        ") cannot be converted: QEV meshes hold triangles only");
+            Fail(pointer + "/mode", "mode " + std::to_string(mode) + " is none of glTF's primitive modes (0 to 6)");
         auto found = primitive.attributes.find("POSITION");
         if (found == primitive.attributes.end()) Fail(pointer + "/attributes", "no POSITION attribute");
+        // Integer positions, normals and texture coordinates are KHR_mesh_quantization's:
+        // read as glTF means them (normalised or not); the node's transform scales them.
         const AccessorValues positions =
             OpenAccessor(document_, context_.buffers, found->second, pointer + "/attributes/POSITION", {TINYGLTF_TYPE_VEC3},
-                         {TINYGLTF_COMPONENT_TYPE_FLOAT});
+                         {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE,
+                          TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_SHORT,
+                          TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
         const size_t count = positions.count;
         if (vertices_.size() + count > 0xFFFFFFFFu) Fail(pointer, "too many vertices");
         const uint32_t base = (uint32_t)vertices_.size();
@@ -109,10 +113,12 @@ private:
         AccessorValues normals, uvs;
         if (hasNormals)
             normals = OpenAttribute(context_, primitive, "NORMAL", pointer, count, {TINYGLTF_TYPE_VEC3},
-                                    {TINYGLTF_COMPONENT_TYPE_FLOAT});
+                                    {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE,
+                                     TINYGLTF_COMPONENT_TYPE_SHORT});
         if (hasUvs)
             uvs = OpenAttribute(context_, primitive, "TEXCOORD_0", pointer, count, {TINYGLTF_TYPE_VEC2},
-                                {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+                                {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE,
+                                 TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_SHORT,
                                  TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
         std::vector<std::vector<JointWeight>> influences(count);
         if (node_.skin >= 0) ReadInfluences(primitive, pointer, count, influences);
@@ -185,6 +191,7 @@ private:
                                         vertices_[corners_[c + 2]].mirrored;
             if (mirroredCorners >= 2) std::swap(corners_[c + 1], corners_[c + 2]);
         }
+        return true;
     }
 
     // The joints' matrices blended by the vertex's weights (scaled to sum to

@@ -18,6 +18,7 @@
 #include "own_marks.h"
 #include "path_parts.h"
 #include "read_context.h"
+#include "tinygltf_set_aside.h"
 #include "vertex_influences.h"
 
 namespace gltfqev {
@@ -120,6 +121,8 @@ public:
                                         document_.scenes[geostateScene_].name + "': " +
                                         std::to_string(geostatesLeftOut_) +
                                         " geostate meshes left out, their marks no longer match the file");
+        if (!context_.skippedMeshes.empty() && !AnyTriangles())
+            Fail("/meshes", "nothing to convert: the meshes hold only points and lines, and QEV meshes hold triangles");
         if (context_.overInfluenced > 0)
             context_.warnings.push_back(std::to_string(context_.overInfluenced) +
                                         " vertices have more than four bone influences; the four largest were kept");
@@ -127,6 +130,12 @@ public:
     }
 
 private:
+    bool AnyTriangles() const {
+        for (const msMesh& mesh : context_.model.meshes)
+            if (!mesh.triangles.empty()) return true;
+        return false;
+    }
+
     // Why a node is read: in the scene shown, or in qev's own geostate scene.
     static constexpr char kNotShown = 0, kShownScene = 1, kGeostateScene = 2;
 
@@ -137,7 +146,16 @@ private:
             const bool harmless = name.rfind("KHR_materials_", 0) == 0 || name.rfind("KHR_texture_", 0) == 0 ||
                                   name.rfind("EXT_texture_", 0) == 0 || name == "KHR_lights_punctual" ||
                                   name == "EXT_mesh_gpu_instancing";
-            if (!harmless)
+            // Geometry qev decodes (the compressions only where this build has their decoders).
+            const bool decoded = name == "KHR_mesh_quantization" ||
+#ifdef QEV_HAVE_MESHOPTIMIZER
+                                 name == "EXT_meshopt_compression" ||
+#endif
+#ifdef QEV_HAVE_DRACO
+                                 name == "KHR_draco_mesh_compression" ||
+#endif
+                                 false;
+            if (!harmless && !decoded)
                 Fail("/extensionsRequired/" + std::to_string(i), name + " is required, and qev cannot read it");
         }
     }
@@ -749,6 +767,7 @@ bool LoadStandInDocument(nlohmann::json& json, const std::string* folder, const 
                          const char* kind, tinygltf::Model& document, gltfqev::DocumentBuffers& buffers,
                          std::vector<std::vector<unsigned char>>& held, std::string& error) {
     if (!SupplyExternalBuffers(json, folder, held, error)) return false;
+    const gltfqev::SetAside aside = gltfqev::SetAsideForTinygltf(json);
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(gltfqev::NoImages, nullptr);
     loader.SetFsCallbacks(kStandInFiles);
@@ -759,6 +778,7 @@ bool LoadStandInDocument(nlohmann::json& json, const std::string* folder, const 
         error = std::string(kind) + gltfqev::OneLine(loadError);
         return false;
     }
+    gltfqev::PutBack(aside, document);
     buffers = gltfqev::BuffersOf(document);
     if (binChunk.data) buffers[0] = binChunk;
     for (size_t i = 0; i < held.size() && i < buffers.size(); ++i)

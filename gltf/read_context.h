@@ -2,6 +2,7 @@
 #ifndef QEV_GLTF_READ_CONTEXT_H
 #define QEV_GLTF_READ_CONTEXT_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct ReadContext {
 
     // The bytes of the file's buffers: what instancing's output is bounded by.
     uint64_t InputSize() const;
+    std::set<int> skippedMeshes;                  // meshes with primitives of points or lines, left out
 
     // The name as Latin-1 bytes, with a warning when characters were replaced.
     std::string Latin1Name(const std::string& utf8);

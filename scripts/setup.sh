@@ -29,6 +29,9 @@ packages+=(libtinygltf-dev)
 # Other programs read the glTF qev writes in the tests: Debian's assimp and
 # Blender (whose glTF add-on needs numpy).
 [ $want_native = 1 ] && packages+=(assimp-utils blender python3-numpy)
+# It decodes compressed glTF geometry (EXT_meshopt_compression,
+# KHR_draco_mesh_compression) with Debian's meshoptimizer and Draco.
+packages+=(libmeshoptimizer-dev libdraco-dev)
 [ $want_native = 1 ] && packages+=(chromium fonts-dejavu-core)
 if [ $want_native = 1 ] && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
   packages+=(nodejs npm)

@@ -70,8 +70,9 @@ const std::vector<BrokenCase> kCases = {
      [] { return ValidFile({0, 1, 7}).Text(); },
      "/accessors/1: index 7 (element 2) names no vertex: POSITION has 3"},
     {"position of the wrong component type",
-     [] { return Edited([](json& j) { j["accessors"][0]["componentType"] = 5123; }); },
-     "/accessors/0: UNSIGNED_SHORT where /meshes/0/primitives/0/attributes/POSITION needs FLOAT"},
+     [] { return Edited([](json& j) { j["accessors"][0]["componentType"] = 5125; }); },
+     "/accessors/0: UNSIGNED_INT where /meshes/0/primitives/0/attributes/POSITION needs FLOAT or BYTE or "
+     "UNSIGNED_BYTE or SHORT or UNSIGNED_SHORT"},
     {"indices of the wrong type",
      [] { return Edited([](json& j) { j["accessors"][1]["type"] = "VEC3", j["accessors"][1]["count"] = 1; }); },
      "/accessors/1: VEC3 where /meshes/0/primitives/0/indices needs SCALAR"},
@@ -84,10 +85,12 @@ const std::vector<BrokenCase> kCases = {
     {"no POSITION",
      [] { return Edited([](json& j) { j["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); }); },
      "/meshes/0/primitives/0/attributes: no POSITION attribute"},
-    {"points", [] { return Edited([](json& j) { j["meshes"][0]["primitives"][0]["mode"] = 0; }); },
-     "/meshes/0/primitives/0/mode: mode POINTS (0) cannot be converted: QEV meshes hold triangles only"},
-    {"lines", [] { return Edited([](json& j) { j["meshes"][0]["primitives"][0]["mode"] = 1; }); },
-     "/meshes/0/primitives/0/mode: mode LINES (1) cannot be converted: QEV meshes hold triangles only"},
+    {"points only", [] { return Edited([](json& j) { j["meshes"][0]["primitives"][0]["mode"] = 0; }); },
+     "/meshes: nothing to convert: the meshes hold only points and lines, and QEV meshes hold triangles"},
+    {"lines only", [] { return Edited([](json& j) { j["meshes"][0]["primitives"][0]["mode"] = 1; }); },
+     "/meshes: nothing to convert: the meshes hold only points and lines, and QEV meshes hold triangles"},
+    {"a mode glTF does not have", [] { return Edited([](json& j) { j["meshes"][0]["primitives"][0]["mode"] = 7; }); },
+     "/meshes/0/primitives/0/mode: mode 7 is none of glTF's primitive modes (0 to 6)"},
     {"joint outside the skin",
      [] { return ValidFile({0, 1, 2}, {0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}).Glb(); },
      "/meshes/0/primitives/0/attributes/JOINTS_0: joint 5 (vertex 1) is not in skin 0, which has 1 joints"},
@@ -102,23 +105,14 @@ const std::vector<BrokenCase> kCases = {
          });
      },
      "/nodes/2: its parents form a loop"},
-    {"sparse accessor",
+    {"required extension qev cannot read",
      [] {
          return Edited([](json& j) {
-             j["accessors"][0]["sparse"] = {{"count", 1},
-                                            {"indices", {{"bufferView", 1}, {"componentType", 5123}}},
-                                            {"values", {{"bufferView", 0}}}};
+             j["extensionsUsed"] = {"EXT_structural_metadata"};
+             j["extensionsRequired"] = {"EXT_structural_metadata"};
          });
      },
-     "/accessors/0/sparse: sparse accessors cannot be read"},
-    {"compressed geometry",
-     [] {
-         return Edited([](json& j) {
-             j["extensionsUsed"] = {"KHR_draco_mesh_compression"};
-             j["extensionsRequired"] = {"KHR_draco_mesh_compression"};
-         });
-     },
-     "/extensionsRequired/0: KHR_draco_mesh_compression is required, and qev cannot read it"},
+     "/extensionsRequired/0: EXT_structural_metadata is required, and qev cannot read it"},
 };
 
 TEST(GltfBrokenInput, EachGivesOneLineNamingTheProblemAndNoModel) {

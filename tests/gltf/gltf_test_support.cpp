@@ -133,10 +133,15 @@ HandGltf::HandGltf() {
             {"nodes", nlohmann::json::array()}};
 }
 
-int HandGltf::Add(const Bytes& bytes, size_t count, const char* type, int componentType) {
+int HandGltf::View(const std::vector<unsigned char>& bytes) {
     while (buffer_.size() % 4) buffer_.push_back(0);
     json["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", buffer_.size()}, {"byteLength", bytes.size()}});
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    return (int)json["bufferViews"].size() - 1;
+}
+
+int HandGltf::Add(const Bytes& bytes, size_t count, const char* type, int componentType) {
+    View(std::vector<unsigned char>(bytes.begin(), bytes.end()));
     json["accessors"].push_back({{"bufferView", json["bufferViews"].size() - 1},
                                  {"componentType", componentType},
                                  {"count", count},
@@ -157,8 +162,8 @@ int HandGltf::Floats(const std::vector<float>& values, const char* type) {
 int HandGltf::Unsigned(const std::vector<uint32_t>& values, const char* type, int componentType) {
     Bytes bytes;
     for (uint32_t v : values) {
-        if (componentType == 5121) testsupport::AppendU8(bytes, (uint8_t)v);
-        else if (componentType == 5123) testsupport::AppendU16(bytes, (uint16_t)v);
+        if (componentType == 5120 || componentType == 5121) testsupport::AppendU8(bytes, (uint8_t)v);
+        else if (componentType == 5122 || componentType == 5123) testsupport::AppendU16(bytes, (uint16_t)v);
         else testsupport::AppendI32(bytes, (int32_t)v);
     }
     return Add(bytes, values.size() / Components(type), type, componentType);
@@ -175,6 +180,7 @@ std::vector<unsigned char> HandGltf::Text() const {
     text["buffers"] = {{{"byteLength", buffer_.size()},
                         {"uri", "data:application/octet-stream;base64," +
                                     tinygltf::base64_encode(buffer_.data(), (unsigned)buffer_.size())}}};
+    for (const nlohmann::json& more : moreBuffers) text["buffers"].push_back(more);
     const std::string dumped = text.dump();
     return std::vector<unsigned char>(dumped.begin(), dumped.end());
 }
@@ -182,6 +188,7 @@ std::vector<unsigned char> HandGltf::Text() const {
 std::vector<unsigned char> HandGltf::Glb() const {
     nlohmann::json binary = json;
     binary["buffers"] = {{{"byteLength", buffer_.size()}}};
+    for (const nlohmann::json& more : moreBuffers) binary["buffers"].push_back(more);
     std::string text = binary.dump();
     while (text.size() % 4) text.push_back(' ');
     Bytes bin = buffer_;

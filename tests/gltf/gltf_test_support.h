@@ -40,6 +40,10 @@ public:
 
     int Floats(const std::vector<float>& values, const char* type);
     int Unsigned(const std::vector<uint32_t>& values, const char* type, int componentType);
+    // A buffer view of these bytes, without an accessor; returns its index.
+    int View(const std::vector<unsigned char>& bytes);
+    // Buffers written after the one the views above use (buffer 0).
+    nlohmann::json moreBuffers = nlohmann::json::array();
     // A node with a mesh of one primitive; returns the node index.
     int MeshNode(const std::string& name, const nlohmann::json& primitive);
 
