@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include <draco/compression/encode.h>
@@ -18,6 +19,7 @@
 
 #include "gltf_test_support.h"
 #include "gltf_to_model.h"
+#include "test_files.h"
 
 using gltftest::HandGltf;
 using nlohmann::json;
@@ -301,9 +303,17 @@ const std::vector<GeometryCase> kGeometry = {
 };
 
 TEST(GltfDecodedGeometry, EachFileGivesTheTrianglesItShows) {
+    // QEV_GLTF_SEED_DIR: each file is kept there as a .glb, seeds for the glTF fuzzer.
+    const char* seeds = getenv("QEV_GLTF_SEED_DIR");
+    int number = 0;
     for (const GeometryCase& c : kGeometry) {
         SCOPED_TRACE(c.name);
         const HandGltf gltf = c.file();
+        if (seeds && *seeds) {
+            const std::vector<unsigned char> glb = gltf.Glb();
+            ASSERT_TRUE(testsupport::WriteFile(std::string(seeds) + "/decoded_" + std::to_string(number++) + ".glb",
+                                               testsupport::Bytes(glb.begin(), glb.end())));
+        }
         for (const bool binary : {false, true}) {
             SCOPED_TRACE(binary ? ".glb" : ".gltf");
             msModel model;
