@@ -15,4 +15,14 @@ inline size_t LastPathSeparator(const std::string& path) {
 #endif
 }
 
+// The position of the dot that starts path's extension, or npos. One rule for
+// every split: the last dot of the file's own name, not its first character,
+// so ".qev" is a name without an extension and "a.b/c" has none either.
+inline size_t ExtensionDot(const std::string& path) {
+    const size_t slash = LastPathSeparator(path);
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.find_last_of('.');
+    return dot == std::string::npos || dot <= nameStart ? std::string::npos : dot;
+}
+
 #endif

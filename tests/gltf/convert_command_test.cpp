@@ -189,6 +189,9 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndWriteNothing) {
         {{"convert"}, "qev: convert: give IN OUT, or IN... --to FORMAT\n"},
         {{"convert", "a.qev"}, "qev: convert: give IN OUT, or IN... --to FORMAT\n"},
         {{"convert", "a.qev", "b.obj"}, "qev: convert: b.obj: the extension must be .qev, .json, .glb or .gltf\n"},
+        // A leading dot starts a name, not an extension; a dot in a folder is the folder's.
+        {{"convert", "a.qev", ".glb"}, "qev: convert: .glb: the extension must be .qev, .json, .glb or .gltf\n"},
+        {{"convert", "a.qev", "d.glb/b"}, "qev: convert: d.glb/b: the extension must be .qev, .json, .glb or .gltf\n"},
         {{"convert", "a.qev", "--to", "obj"}, "qev: convert: --to obj: not one of glb, gltf, qev, json\n"},
         {{"convert", "a.qev", "b.glb", "--scale", "x"}, "qev: convert: --scale x: not a finite non-zero number\n"},
         {{"convert", "a.qev", "b.glb", "--out-dir", "d"}, "qev: convert: --out-dir goes with --to\n"},

@@ -90,8 +90,8 @@ std::string OutputPathFor(const std::string& input, const ConvertRequest& reques
     const size_t slash = LastPathSeparator(input);
     std::string folder = slash == std::string::npos ? "" : input.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    const size_t dot = ExtensionDot(name);
+    if (dot != std::string::npos) name.resize(dot);
     if (!request.outDir.empty()) folder = request.outDir + (request.outDir.back() == '/' ? "" : "/");
     return folder + name + "." + ExtensionOf(request.to);
 }

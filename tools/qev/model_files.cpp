@@ -79,9 +79,8 @@ ModelFormat FormatOfExtension(const std::string& extension) {
 }
 
 ModelFormat FormatOfPath(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = LastPathSeparator(path);
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return ModelFormat::Unknown;
+    const size_t dot = ExtensionDot(path);
+    if (dot == std::string::npos) return ModelFormat::Unknown;
     return FormatOfExtension(path.substr(dot + 1));
 }
 

@@ -50,8 +50,6 @@ bool SaveOutputFile(const std::string& path, const std::string& bytes, std::stri
 }
 
 std::string ReplaceExtension(const std::string& path, const std::string& newExtension) {
-    const size_t slash = LastPathSeparator(path);
-    const size_t dot = path.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
-    return (hasExtension ? path.substr(0, dot) : path) + newExtension;
+    const size_t dot = ExtensionDot(path);
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + newExtension;
 }
