@@ -62,6 +62,10 @@ private:
         const std::string pointer = "/skins/0";
         if (skin.joints.empty()) Mismatched(pointer + "/joints", "no joints");
         jointCount_ = skin.joints.size();
+        // A joint naming no node is the foreign reader's to refuse, with its place.
+        for (size_t j = 0; j < skin.joints.size(); ++j)
+            if (skin.joints[j] < 0 || (size_t)skin.joints[j] >= document_.nodes.size())
+                Mismatched(pointer + "/joints/" + std::to_string(j), "no node");
         const int root = skin.joints[0];
         const tinygltf::Node& rootNode = document_.nodes[root];
         if (rootNode.name != kRootNodeName || MarkKind(rootNode.extras) != "root")
