@@ -49,26 +49,6 @@ Mat Local(const json& node) {
     return m;
 }
 
-// Inverse by cofactors over the 3 x 3 part and the translation (the tests' matrices are affine).
-Mat InverseAffine(const Mat& m) {
-    auto a = [&](int r, int c) { return m[c * 4 + r]; };
-    const double det = a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) -
-                       a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
-                       a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
-    double inv[3][3];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
-            inv[r][c] = (a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1)) / det;
-        }
-    Mat out = Unit();
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) out[c * 4 + r] = inv[r][c];
-        out[12 + r] = -(inv[r][0] * a(0, 3) + inv[r][1] * a(1, 3) + inv[r][2] * a(2, 3));
-    }
-    return out;
-}
-
 double Det3(const Mat& m) {
     auto a = [&](int r, int c) { return m[c * 4 + r]; };
     return a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) - a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
