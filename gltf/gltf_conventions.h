@@ -15,7 +15,9 @@ namespace gltfqev {
 using Matrix = std::array<double, 16>;
 using Quaternion = std::array<double, 4>;  // x, y, z, w as glTF stores it
 
-// The extras object every glTF mesh written from a model carries, under this key.
+// The extras object every glTF mesh written from a model carries, under this
+// key; the skin's carries {"bones": [each bone's node name, in joint order]}
+// (files written before have none, which is still read).
 extern const char kExtrasKey[];
 extern const char kRootNodeName[];
 

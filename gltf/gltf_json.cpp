@@ -234,7 +234,7 @@ private:
         const BonePlan& bone = layout_.Bones()[b];
         const msBone& source = layout_.Model().bones[b];
         json_.BeginObject();
-        Name(Utf8(source.name));
+        Name(BoneName(b));
         if (bone.translation[0] != 0 || bone.translation[1] != 0 || bone.translation[2] != 0)
             json_.Key("translation"), json_.Numbers(bone.translation, 3);
         if (bone.rotation[0] != 0 || bone.rotation[1] != 0 || bone.rotation[2] != 0 || bone.rotation[3] != 1)
@@ -246,6 +246,9 @@ private:
         json_.End();
         json_.End();
     }
+
+    // A bone's node name; the skin's marks repeat it.
+    std::string BoneName(size_t b) const { return Utf8(layout_.Model().bones[b].name); }
 
     void Meshes() {
         const std::vector<MeshPlan>& plans = layout_.Meshes();
@@ -315,6 +318,15 @@ private:
         for (size_t j = 0; j <= layout_.Bones().size(); ++j) json_.Integer(j);
         json_.End();
         json_.Key("inverseBindMatrices").Integer(0);
+        // The bones' names as written, in joint order: a tool that renames or
+        // reorders bones leaves this list, so the change shows on the way back.
+        json_.Key("extras").BeginObject();
+        json_.Key(kExtrasKey).BeginObject();
+        json_.Key("bones").BeginArray();
+        for (size_t b = 0; b < layout_.Bones().size(); ++b) json_.String(BoneName(b));
+        json_.End();
+        json_.End();
+        json_.End();
         json_.End();
         json_.End();
     }

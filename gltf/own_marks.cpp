@@ -80,6 +80,7 @@ private:
                 Mismatched(pointer + "/joints/" + std::to_string(j), "not one of qev's bones");
             seen[joint] = 1;
         }
+        CheckBoneNames(skin, pointer);
         if (skin.inverseBindMatrices < 0) Mismatched(pointer, "no inverse bind matrices");
         const AccessorValues matrices = Open(skin.inverseBindMatrices, pointer + "/inverseBindMatrices",
                                              {TINYGLTF_TYPE_MAT4}, {TINYGLTF_COMPONENT_TYPE_FLOAT});
@@ -90,6 +91,22 @@ private:
             for (int k = 0; k < 16; ++k) inverseBind[k] = matrices.Float(j, k);
             if (!NearlySame(Multiply(context_.world[skin.joints[j]], inverseBind), Identity()))
                 Mismatched(pointer + "/joints/" + std::to_string(j), "a joint away from its bind pose");
+        }
+    }
+
+    // The joints still name nodes named as the marks say, in the same order:
+    // a bone renamed or moved in the list in another tool is another bone.
+    // Files written before the names were marked have none.
+    void CheckBoneNames(const tinygltf::Skin& skin, const std::string& pointer) const {
+        const tinygltf::Value marks = QevMarks(skin.extras);
+        if (!marks.IsObject() || !marks.Has("bones")) return;
+        const tinygltf::Value& names = marks.Get("bones");
+        if (!names.IsArray() || names.ArrayLen() != skin.joints.size() - 1)
+            Mismatched(pointer + "/extras", "bone names of another count than the joints");
+        for (size_t j = 1; j < skin.joints.size(); ++j) {
+            const tinygltf::Value& name = names.Get((int)j - 1);
+            if (!name.IsString() || name.Get<std::string>() != document_.nodes[skin.joints[j]].name)
+                Mismatched(pointer + "/joints/" + std::to_string(j), "a bone renamed or reordered since qev wrote it");
         }
     }
 

@@ -169,8 +169,8 @@ TEST(GltfRoundTrip, ALargeBlockAndItsGeostateComeBackWhole) {
 }
 
 // Files qev wrote before its node marks were flat carry them nested,
-// {"qev": {"kind", "position", "rotation"}} with the float bits as numbers:
-// they still come back exactly.
+// {"qev": {"kind", "position", "rotation"}} with the float bits as numbers,
+// and their skin no bone names: they still come back exactly.
 TEST(GltfRoundTrip, NodeMarksInTheEarlierNestedFormStillComeBackExactly) {
     const msModel model = gltftest::RichModel(3);
     std::vector<unsigned char> glb;
@@ -192,6 +192,8 @@ TEST(GltfRoundTrip, NodeMarksInTheEarlierNestedFormStillComeBackExactly) {
         ++rewritten;
     }
     ASSERT_EQ(rewritten, 4);  // the root and three bones
+    ASSERT_TRUE(json["skins"][0].contains("extras"));
+    json["skins"][0].erase("extras");
     msModel back;
     std::vector<std::string> warnings;
     ASSERT_TRUE(GltfToModel(gltftest::GlbWithJson(glb, json), "", GltfReadOptions(), back, warnings, error)) << error;

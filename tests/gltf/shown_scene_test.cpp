@@ -304,6 +304,19 @@ const Case kCases[] = {
     {"qev's own glb with the root renamed",
      [] { return EditedJson(QevGlb(), [](json& j) { j["nodes"][0]["name"] = "Armature"; }); },
      false, {kMarksMismatch}, "Armature", 4},
+    // The marks still hold every value, but the bone is another one now: its
+    // vertices follow the new name, with the weights the file shows.
+    {"qev's own glb with one bone renamed",
+     [] { return EditedJson(QevGlb(), [](json& j) { j["nodes"][2]["name"] = "chest"; }); },
+     false, {"(a bone renamed or reordered since qev wrote it at /skins/0/joints/2)"}, "qev_root", 4},
+    {"qev's own glb with its two bones' names swapped",
+     [] {
+         return EditedJson(QevGlb(), [](json& j) {
+             j["nodes"][1]["name"] = "spine";
+             j["nodes"][2]["name"] = "hip";
+         });
+     },
+     false, {"(a bone renamed or reordered since qev wrote it at /skins/0/joints/1)"}, "qev_root", 4},
     {"qev's own glb with all extras removed", [] { return EditedJson(QevGlb(), DropExtras); }, false, {}, "qev_root", 4},
     {"qev's own glb counting more vertices than it has",
      [] { return EditedJson(QevGlb(), [](json& j) { j["meshes"][0]["extras"]["qev"]["vertices"] = 9; }); },

@@ -90,6 +90,8 @@ TEST(GltfWritten, MeshesNodesAndSkinFollowTheLayoutTheViewerReads) {
     EXPECT_FALSE(nodes[3].contains("translation") || nodes[3].contains("matrix"));
     EXPECT_EQ(json["skins"][0]["joints"], nlohmann::json({0, 1, 2}));
     EXPECT_EQ(json["skins"][0]["skeleton"], 0);
+    // The bones' names again, so that a rename or reorder in another tool shows.
+    EXPECT_EQ(json["skins"][0]["extras"], nlohmann::json({{"qev", {{"bones", {"root", "jaw"}}}}}));
     EXPECT_EQ(json["scenes"][0]["nodes"], nlohmann::json({3, 0}));
     EXPECT_EQ(json["scenes"].size(), 1u);
 }
