@@ -204,7 +204,8 @@ DocumentBuffers BuffersOf(const tinygltf::Model& document) {
 
 BufferBytes ViewBytes(const tinygltf::Model& document, const DocumentBuffers& buffers, int index,
                       const std::string& where) {
-    if (index < 0 || (size_t)index >= document.bufferViews.size())
+    if (index < 0) Fail(where, "names no buffer view");
+    if ((size_t)index >= document.bufferViews.size())
         Fail(where, "buffer view " + std::to_string(index) + " does not exist");
     const tinygltf::BufferView& view = document.bufferViews[index];
     const std::string pointer = "/bufferViews/" + std::to_string(index);
@@ -249,7 +250,8 @@ double AccessorValues::ConvertedFloat(size_t element, int component) const {
 
 AccessorValues OpenAccessor(const tinygltf::Model& document, const DocumentBuffers& buffers, int index, const std::string& where,
                             std::initializer_list<int> types, std::initializer_list<int> componentTypes) {
-    if (index < 0 || (size_t)index >= document.accessors.size())
+    if (index < 0) Fail(where, "names no accessor");
+    if ((size_t)index >= document.accessors.size())
         Fail(where, "accessor " + std::to_string(index) + " does not exist");
     const tinygltf::Accessor& accessor = document.accessors[index];
     const std::string self = "/accessors/" + std::to_string(index);

@@ -18,6 +18,7 @@
 #include "own_marks.h"
 #include "path_parts.h"
 #include "read_context.h"
+#include "json_structure.h"
 #include "tinygltf_set_aside.h"
 #include "vertex_influences.h"
 
@@ -632,13 +633,6 @@ bool NoImages(tinygltf::Image*, const int, std::string*, std::string*, int, int,
     return true;  // images are left out; nothing is decoded
 }
 
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 }  // namespace
 
 tinygltf::Value QevMarks(const tinygltf::Value& extras) { return QevExtras(extras); }
@@ -761,12 +755,26 @@ bool SupplyExternalBuffers(nlohmann::json& json, const std::string* folder,
     return true;
 }
 
+// Images are never loaded or decoded: every image names the stand-in instead
+// of its file, data: URI or buffer view, so no file an image names is opened
+// (a FIFO there would block, a missing one is no fault), nothing is decoded,
+// and tinygltf takes no pointer into a buffer for it.
+void LeaveImagesUnread(nlohmann::json& json) {
+    if (!json.contains("images") || !json["images"].is_array()) return;
+    for (nlohmann::json& image : json["images"]) {
+        if (!image.is_object()) continue;
+        image.erase("bufferView");
+        image["uri"] = kStandInUri;
+    }
+}
+
 // The document from its JSON, every file it names supplied as above; buffers
 // then says where each buffer's bytes are.
 bool LoadStandInDocument(nlohmann::json& json, const std::string* folder, const gltfqev::BufferBytes& binChunk,
                          const char* kind, tinygltf::Model& document, gltfqev::DocumentBuffers& buffers,
                          std::vector<std::vector<unsigned char>>& held, std::string& error) {
-    if (!SupplyExternalBuffers(json, folder, held, error)) return false;
+    if (!gltfqev::CheckJsonStructure(json, error) || !SupplyExternalBuffers(json, folder, held, error)) return false;
+    LeaveImagesUnread(json);
     const gltfqev::SetAside aside = gltfqev::SetAsideForTinygltf(json);
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(gltfqev::NoImages, nullptr);
@@ -775,7 +783,7 @@ bool LoadStandInDocument(nlohmann::json& json, const std::string* folder, const 
     std::string loadError, loadWarning;
     if (!loader.LoadASCIIFromString(&document, &loadError, &loadWarning, text.data(), (unsigned int)text.size(),
                                     folder ? *folder : std::string())) {
-        error = std::string(kind) + gltfqev::OneLine(loadError);
+        error = std::string("/: not a ") + kind + " qev can read: " + gltfqev::LoaderRefusalCause(loadError);
         return false;
     }
     gltfqev::PutBack(aside, document);
@@ -797,6 +805,18 @@ bool NestingFits(const unsigned char* text, size_t size, std::string& error) {
     return false;
 }
 
+// The JSON text parsed; where it is not JSON, a cause naming the byte (from
+// the text's start) where the parser gave up.
+bool ParseJson(const unsigned char* text, size_t size, nlohmann::json& json, std::string& error) {
+    try {
+        json = nlohmann::json::parse(text, text + size);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = "its JSON is malformed or cut short at byte " + std::to_string(e.byte > 0 ? e.byte - 1 : 0);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -809,8 +829,12 @@ bool ReadGlbBytes(const unsigned char* bytes, uint64_t size, const std::string* 
         error = "not a readable .glb: " + error;
         return false;
     }
-    nlohmann::json json = nlohmann::json::parse(chunks.json, chunks.json + chunks.jsonLength, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    nlohmann::json json;
+    if (!ParseJson(chunks.json, chunks.jsonLength, json, error)) {
+        error = "not a readable .glb: in its JSON chunk, " + error;
+        return false;
+    }
+    if (!json.is_object()) {
         error = "not a readable .glb: its JSON chunk is not a JSON object";
         return false;
     }
@@ -834,7 +858,7 @@ bool ReadGlbBytes(const unsigned char* bytes, uint64_t size, const std::string* 
     tinygltf::Model document;
     gltfqev::DocumentBuffers buffers;
     std::vector<std::vector<unsigned char>> held;
-    if (!LoadStandInDocument(json, folder, chunk, "not a readable .glb: ", document, buffers, held, error)) return false;
+    if (!LoadStandInDocument(json, folder, chunk, "glTF 2.0 binary file", document, buffers, held, error)) return false;
     return ReadLoadedDocument(document, buffers, options, model, warnings, error);
 }
 
@@ -845,15 +869,19 @@ bool ReadGltfText(const unsigned char* text, size_t size, const std::string* fol
         error = "not a readable glTF: " + error;
         return false;
     }
-    nlohmann::json json = nlohmann::json::parse(text, text + size, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    nlohmann::json json;
+    if (!ParseJson(text, size, json, error)) {
+        error = "not a readable glTF: " + error;
+        return false;
+    }
+    if (!json.is_object()) {
         error = "not a readable glTF: the file is not a JSON object";
         return false;
     }
     tinygltf::Model document;
     gltfqev::DocumentBuffers buffers;
     std::vector<std::vector<unsigned char>> held;
-    if (!LoadStandInDocument(json, folder, {}, "not a readable glTF: ", document, buffers, held, error)) return false;
+    if (!LoadStandInDocument(json, folder, {}, "glTF 2.0 file", document, buffers, held, error)) return false;
     return ReadLoadedDocument(document, buffers, options, model, warnings, error);
 }
 

@@ -2,11 +2,15 @@
 // no model, and never a crash or a hang (the sanitizer build runs these too).
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "gltf_test_support.h"
 #include "gltf_to_model.h"
 #include "model_to_gltf.h"
+#include "test_files.h"
 
 using gltftest::HandGltf;
 using nlohmann::json;
@@ -47,8 +51,45 @@ std::vector<unsigned char> Text(const std::string& text) { return std::vector<un
 
 const std::vector<BrokenCase> kCases = {
     {"broken JSON", [] { return Text("{\"asset\": {\"version\": \"2.0\"}, \"meshes\": ["); },
-     "not a readable glTF: ..."},
-    {"not JSON at all", [] { return Text("\x01\x02 binary junk"); }, "not a readable glTF: ..."},
+     "not a readable glTF: its JSON is malformed or cut short at byte 41"},
+    {"not JSON at all", [] { return Text("\x01\x02 binary junk"); },
+     "not a readable glTF: its JSON is malformed or cut short at byte 0"},
+    {"JSON broken in the middle", [] { return Text("{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [}, 1]}"); },
+     "not a readable glTF: its JSON is malformed or cut short at byte 41"},
+    {"glb with broken JSON",
+     [] {
+         std::vector<unsigned char> glb = ValidFile().Glb();
+         glb[20] = '[';
+         return glb;
+     },
+     "not a readable .glb: in its JSON chunk, its JSON is malformed or cut short at byte 12"},
+    {"no asset", [] { return Edited([](json& j) { j.erase("asset"); }); }, "/asset: missing, or not a JSON object"},
+    {"accessor without its count", [] { return Edited([](json& j) { j["accessors"][2].erase("count"); }); },
+     "/accessors/2: no count, which glTF requires here"},
+    {"buffer view without its buffer", [] { return Edited([](json& j) { j["bufferViews"][1].erase("buffer"); }, true); },
+     "/bufferViews/1: no buffer, which glTF requires here"},
+    {"primitive without attributes",
+     [] { return Edited([](json& j) { j["meshes"][0]["primitives"][0].erase("attributes"); }); },
+     "/meshes/0/primitives/0: no attributes, which glTF requires here"},
+    {"accessor in buffer view -1", [] { return Edited([](json& j) { j["accessors"][0]["bufferView"] = -1; }); },
+     "/accessors/0/bufferView: -1 names no buffer view"},
+    {"buffer view in a buffer that does not exist",
+     [] { return Edited([](json& j) { j["bufferViews"][0]["buffer"] = 3; }); },
+     "/bufferViews/0/buffer: buffer 3 does not exist"},
+    {"attribute naming no accessor",
+     [] { return Edited([](json& j) { j["meshes"][0]["primitives"][0]["attributes"]["WEIGHTS_0"] = 12; }); },
+     "/meshes/0/primitives/0/attributes/WEIGHTS_0: accessor 12 does not exist"},
+    {"skin joint past the nodes", [] { return Edited([](json& j) { j["skins"][0]["joints"] = {1, 9}; }, true); },
+     "/skins/0/joints/1: node 9 does not exist"},
+    {"child that is not an index", [] { return Edited([](json& j) { j["nodes"][0]["children"] = {"one"}; }); },
+     "/nodes/0/children/0: not an index"},
+    {"meshes that are not a list", [] { return Edited([](json& j) { j["meshes"] = {{"a", 1}}; }); },
+     "/meshes: not a list"},
+    {"accessor of a type glTF does not have", [] { return Edited([](json& j) { j["accessors"][2]["type"] = "VEC5"; }); },
+     "/: not a glTF 2.0 file qev can read: a property has a value glTF does not allow there"},
+    {"camera of a type glTF does not have",
+     [] { return Edited([](json& j) { j["cameras"] = {{{"type", "fisheye"}}}; }, true); },
+     "/: not a glTF 2.0 binary file qev can read: a property has a value glTF does not allow there"},
     {"truncated glb",
      [] {
          std::vector<unsigned char> glb = ValidFile().Glb();
@@ -81,7 +122,7 @@ const std::vector<BrokenCase> kCases = {
      "/meshes/0/primitives/0/attributes/WEIGHTS_0: 2 elements where POSITION has 3"},
     {"accessor that does not exist",
      [] { return Edited([](json& j) { j["meshes"][0]["primitives"][0]["indices"] = 9; }); },
-     "not a readable glTF: primitive indices accessor out of bounds"},
+     "/meshes/0/primitives/0/indices: accessor 9 does not exist"},
     {"no POSITION",
      [] { return Edited([](json& j) { j["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); }); },
      "/meshes/0/primitives/0/attributes: no POSITION attribute"},
@@ -115,6 +156,15 @@ const std::vector<BrokenCase> kCases = {
      "/extensionsRequired/0: EXT_structural_metadata is required, and qev cannot read it"},
 };
 
+// What no refusal may look like: more than one line, a cause left empty, a
+// view that is no index, or a parser's own text.
+void ExpectOurWords(const std::string& error) {
+    EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << error;
+    EXPECT_FALSE(error.size() >= 2 && error.compare(error.size() - 2, 2, ": ") == 0) << error;
+    for (const char* foreign : {"view -1", "json.exception", "tinygltf", "File not found", "property is missing"})
+        EXPECT_EQ(error.find(foreign), std::string::npos) << error;
+}
+
 TEST(GltfBrokenInput, EachGivesOneLineNamingTheProblemAndNoModel) {
     {
         msModel model;
@@ -129,12 +179,67 @@ TEST(GltfBrokenInput, EachGivesOneLineNamingTheProblemAndNoModel) {
         std::string error;
         EXPECT_FALSE(GltfToModel(c.bytes(), "", GltfReadOptions(), model, warnings, error));
         EXPECT_TRUE(model.meshes.empty() && model.bones.empty());
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        ExpectOurWords(error);
         const std::string expected = c.message;
         if (expected.size() >= 3 && expected.compare(expected.size() - 3, 3, "...") == 0)
             EXPECT_EQ(error.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3));
         else
             EXPECT_EQ(error, expected);
+    }
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> paths;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "README.md") paths.push_back(dir + "/" + name);
+        }
+        closedir(d);
+    }
+    return paths;
+}
+
+// The fuzzer's seeds and the inputs it once broke qev with: whatever each
+// gives, any refusal is one line of ours.
+TEST(GltfBrokenInput, FuzzInputsAreRefusedInOurWords) {
+    std::vector<std::string> paths = FilesIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_seeds");
+    const std::vector<std::string> regressions = FilesIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_regressions");
+    ASSERT_FALSE(paths.empty() || regressions.empty());
+    paths.insert(paths.end(), regressions.begin(), regressions.end());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const testsupport::Bytes bytes = testsupport::ReadFile(path);
+        msModel model;
+        std::vector<std::string> warnings;
+        std::string error;
+        if (!GltfToModel(std::vector<unsigned char>(bytes.begin(), bytes.end()), "", GltfReadOptions(), model,
+                         warnings, error))
+            ExpectOurWords(error);
+    }
+}
+
+// Images are never read: a texture's file that would block if opened (a FIFO)
+// or that is missing leaves the conversion untouched, without a warning.
+TEST(GltfImages, TextureFilesAreNeverOpened) {
+    testsupport::ScratchFolder folder;
+    ASSERT_EQ(mkfifo((folder.path() + "/blocks.png").c_str(), 0600), 0);
+    for (const char* uri : {"blocks.png", "missing.png"}) {
+        SCOPED_TRACE(uri);
+        HandGltf gltf = ValidFile();
+        gltf.json["images"] = {{{"uri", uri}}};
+        gltf.json["textures"] = {{{"source", 0}}};
+        gltf.json["materials"] = {{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}};
+        gltf.json["meshes"][0]["primitives"][0]["material"] = 0;
+        const std::vector<unsigned char> text = gltf.Text();
+        const std::string path = folder.path() + "/model.gltf";
+        ASSERT_TRUE(testsupport::WriteFile(path, testsupport::Bytes(text.begin(), text.end())));
+        msModel model;
+        std::vector<std::string> warnings;
+        std::string error;
+        EXPECT_TRUE(GltfFileToModel(path, GltfReadOptions(), model, warnings, error)) << error;
+        EXPECT_EQ(model.meshes.size(), 1u);
+        for (const std::string& warning : warnings) EXPECT_EQ(warning.find(uri), std::string::npos) << warning;
     }
 }
 

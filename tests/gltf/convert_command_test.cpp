@@ -89,7 +89,7 @@ TEST(ConvertCommand, ManyFilesAtOnceAndOneFailingStillConvertsTheOthers) {
     std::string errors;
     EXPECT_EQ(RunQev({"convert", in.File("a.qev"), in.File("b.gltf"), "--to", "glb", "--out-dir", out.path()}, &errors),
               1);
-    EXPECT_EQ(errors, "qev: " + in.File("b.gltf") + ": not a readable glTF: the file is not a JSON object\n");
+    EXPECT_EQ(errors, "qev: " + in.File("b.gltf") + ": not a readable glTF: its JSON is malformed or cut short at byte 2\n");
     EXPECT_EQ(out.Names(), (std::vector<std::string>{"a.glb"}));
     const Bytes glb = ReadFile(out.File("a.glb"));
     gltftest::KeepForValidator("convert_many.glb", std::vector<unsigned char>(glb.begin(), glb.end()));
