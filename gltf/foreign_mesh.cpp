@@ -80,7 +80,7 @@ public:
                                         std::to_string(skipped) + (skipped == 1 ? " primitive" : " primitives") +
                                         " of points or lines left out, QEV meshes hold triangles only");
         if (skipped == mesh.primitives.size()) return;
-        WriteMeshes(context_.Latin1Name(!node_.name.empty() ? node_.name : mesh.name) + suffix_);
+        WriteMeshes(context_.QevName(!node_.name.empty() ? node_.name : mesh.name) + suffix_);
     }
 
 private:
@@ -321,7 +321,7 @@ private:
             if (parts.empty() || parts.back()->vertices.size() >= kMaxMeshVertices) newPart();
             parts.back()->vertices.push_back(QevVertex(vertices_[first[v]]));
         }
-        context_.warnings.push_back("mesh '" + qevmodel::Latin1ToUtf8(name) + "' (node " + std::to_string(nodeIndex_) +
+        context_.warnings.push_back("mesh '" + qevmodel::NameToUtf8(name) + "' (node " + std::to_string(nodeIndex_) +
                                     ") has " + std::to_string(welded) + " vertices, more than a QEV mesh can index: " +
                                     "split into " + std::to_string(parts.size()) + " QEV meshes of at most 65,536");
     }

@@ -131,7 +131,7 @@ private:
     int heldCount_ = 0;
 };
 
-std::string Utf8(const std::string& latin1) { return qevmodel::Latin1ToUtf8(latin1); }
+std::string Utf8(const std::string& latin1) { return qevmodel::NameToUtf8(latin1); }
 
 // The glTF mesh's name: a block's own; a geostate's after its block.
 std::string MeshName(const MeshPlan& plan) {

@@ -14,7 +14,6 @@
 #include "input_file.h"
 #include "mapped_file.h"
 #include "model_json.h"
-#include "name_text.h"
 #include "own_marks.h"
 #include "path_parts.h"
 #include "read_context.h"
@@ -323,7 +322,7 @@ private:
                     continue;
                 }
                 const std::string gltfName = node.name.empty() ? "joint_" + std::to_string(nodeIndex) : node.name;
-                std::string name = context_.Latin1Name(gltfName);
+                std::string name = context_.QevName(gltfName);
                 if (!own) {
                     // Joints of the same glTF name are one bone; different
                     // names that become the same QEV bytes never are.
@@ -380,8 +379,8 @@ private:
         for (const auto& entry : boneByGltfName_)
             if (entry.second == other.index) otherName = entry.first;
         context_.warnings.push_back("bones '" + otherName + "' and '" + gltfName + "' would both be '" +
-                                    qevmodel::Latin1ToUtf8(name) + "' in QEV; the second is '" +
-                                    qevmodel::Latin1ToUtf8(unique) + "'");
+                                    qevmodel::NameToUtf8(name) + "' in QEV; the second is '" +
+                                    qevmodel::NameToUtf8(unique) + "'");
         return unique;
     }
 
@@ -461,12 +460,12 @@ private:
         size_t vertexCount = 0;
         if (kind == "block") {
             vertexCount = ExtrasCount(qev, "vertices", meshPointer, count);
-            target = &qevmodel::AddMesh(context_.model, context_.Latin1Name(mesh.name));
+            target = &qevmodel::AddMesh(context_.model, context_.QevName(mesh.name));
             ReadOwnVertices(primitive, pointer, positions, qevVertex, vertexCount, *target);
         } else {
             std::string name;
             if (qev.Has("name") && qev.Get("name").IsString()) name = qev.Get("name").Get<std::string>();
-            target = &qevmodel::AddMesh(context_.model, context_.Latin1Name(name));
+            target = &qevmodel::AddMesh(context_.model, context_.QevName(name));
         }
         ReadOwnTriangles(primitive, pointer, meshPointer, qev, count, qevVertex, *target);
         return true;
@@ -638,10 +637,11 @@ bool NoImages(tinygltf::Image*, const int, std::string*, std::string*, int, int,
 tinygltf::Value QevMarks(const tinygltf::Value& extras) { return QevExtras(extras); }
 std::string MarkKind(const tinygltf::Value& extras) { return ExtrasKind(extras); }
 
-std::string ReadContext::Latin1Name(const std::string& utf8) {
+std::string ReadContext::QevName(const std::string& utf8) {
     std::string bytes;
-    if (!NameToLatin1(utf8, bytes))
-        warnings.push_back("name '" + utf8 + "' has characters outside Latin-1, written as '" + qevmodel::Latin1ToUtf8(bytes) + "'");
+    if (!qevmodel::NameFromUtf8(utf8, bytes))
+        warnings.push_back("name '" + utf8 + "' has characters outside " + qevmodel::NameCodePageTitle() +
+                           ", written as '" + qevmodel::NameToUtf8(bytes) + "'");
     return bytes;
 }
 

@@ -16,7 +16,8 @@
 // - Bones from the skins' joints, merged by name, standing where their joints
 //   stand; at most four influences per vertex, the largest. qev's own root
 //   joint is no bone.
-// - Names outside Latin-1 have '?' in place of what Latin-1 cannot hold.
+// - Names are bytes in the names' code page (name_text.h); '?' stands for
+//   what it cannot hold.
 // - Materials, textures, animations, cameras, lights and morph targets are
 //   left out with one warning.
 #ifndef QEV_GLTF_TO_MODEL_H

@@ -48,8 +48,8 @@ struct ReadContext {
     uint64_t InputSize() const;
     std::set<int> skippedMeshes;                  // meshes with primitives of points or lines, left out
 
-    // The name as Latin-1 bytes, with a warning when characters were replaced.
-    std::string Latin1Name(const std::string& utf8);
+    // The name as QEV bytes in the names' code page, with a warning when characters were replaced.
+    std::string QevName(const std::string& utf8);
     // The bone of the nearest joint node at or above node, -1 if none.
     int32_t BoneAbove(int node) const;
 };

@@ -141,8 +141,8 @@ void ReadInt32s(const Json& json, const std::string& path, int32_t* values, size
 std::string ReadName(const Json& json, const std::string& path) {
     if (!json.is_string()) Fail(path, "expected a string");
     std::string bytes;
-    if (!Utf8ToLatin1(json.get_ref<const std::string&>(), bytes))
-        Fail(path, "names hold bytes: only code points U+0001 to U+00FF");
+    if (!NameFromUtf8(json.get_ref<const std::string&>(), bytes))
+        Fail(path, "names hold bytes: only characters of the names' code page (" + NameCodePageTitle() + "), not U+0000");
     return bytes;
 }
 
@@ -241,46 +241,13 @@ void ReadBone(const Json& json, const std::string& path, msModel& model) {
 
 }  // namespace
 
-std::string Latin1ToUtf8(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (unsigned char b : bytes) {
-        if (b < 0x80) {
-            text += static_cast<char>(b);
-        } else {
-            text += static_cast<char>(0xC0 | (b >> 6));
-            text += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return text;
-}
-
-bool Utf8ToLatin1(const std::string& text, std::string& bytes) {
-    // The JSON parser has already checked that text is valid UTF-8, so a lead
-    // byte above C3 means a code point above U+00FF.
-    bytes.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b == 0) return false;  // the host's names are NUL-terminated
-        if (b < 0x80) {
-            bytes += static_cast<char>(b);
-        } else if ((b == 0xC2 || b == 0xC3) && i + 1 < text.size()) {
-            const unsigned char next = static_cast<unsigned char>(text[++i]);
-            if ((next & 0xC0) != 0x80) return false;
-            bytes += static_cast<char>(((b & 0x03) << 6) | (next & 0x3F));
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 void WriteModelJson(JsonStream& stream, const msModel& model) {
     stream.BeginObject(!model.meshes.empty() || !model.bones.empty());
     stream.Key("meshes").BeginArray(true);
     for (const msMesh& mesh : model.meshes) {
         stream.BeginObject(!mesh.vertices.empty() || !mesh.triangles.empty());
-        stream.Key("name").Value(Latin1ToUtf8(mesh.name));
+        stream.Key("name").Value(NameToUtf8(mesh.name));
         stream.Key("vertices").BeginArray(true);
         for (const msVertex& vertex : mesh.vertices) stream.Value(VertexToJson(vertex));
         stream.End();
@@ -293,7 +260,7 @@ void WriteModelJson(JsonStream& stream, const msModel& model) {
     stream.Key("bones").BeginArray(true);
     for (const msBone& bone : model.bones) {
         Json json = Json::object();
-        json["name"] = Latin1ToUtf8(bone.name);
+        json["name"] = NameToUtf8(bone.name);
         json["position"] = Floats(bone.position, 3);
         json["rotation"] = Floats(bone.rotation, 3);
         stream.Value(json);
@@ -307,14 +274,14 @@ void WriteModelSummaryJson(JsonStream& stream, const msModel& model) {
     stream.Key("meshes").BeginArray(true);
     for (const msMesh& mesh : model.meshes) {
         Json json = Json::object();
-        json["name"] = Latin1ToUtf8(mesh.name);
+        json["name"] = NameToUtf8(mesh.name);
         json["vertices"] = mesh.vertices.size();
         json["triangles"] = mesh.triangles.size();
         stream.Value(json);
     }
     stream.End();
     stream.Key("bones").BeginArray(false);
-    for (const msBone& bone : model.bones) stream.Value(Latin1ToUtf8(bone.name));
+    for (const msBone& bone : model.bones) stream.Value(NameToUtf8(bone.name));
     stream.End();
     stream.End();
 }

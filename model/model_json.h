@@ -18,6 +18,7 @@
 #include "json_stream.h"
 #include "json_text.h"
 #include "model.h"
+#include "name_text.h"
 
 namespace qevmodel {
 
@@ -34,10 +35,6 @@ bool AddModelFromJson(const Json& json, msModel& model, std::string& error);
 // returns false with a one-line reason that names the file.
 bool ReadModelFile(const std::string& path, msModel& model, std::string& error);
 
-// Latin-1 bytes <-> UTF-8 text, as names travel in the model JSON.
-std::string Latin1ToUtf8(const std::string& bytes);
-// Returns false when the text holds a code point above U+00FF or U+0000.
-bool Utf8ToLatin1(const std::string& text, std::string& bytes);
 
 }  // namespace qevmodel
 

@@ -1,5 +1,6 @@
 // qev convert as a user runs it: exit status, one line per problem, and no
 // file written (nor an existing one touched) when a conversion fails.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -198,6 +199,10 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndWriteNothing) {
         {{"convert", "a.qev", "--to", "glb", "--out-dir", folder.File("none")},
          "qev: convert: --out-dir " + folder.File("none") + ": not a folder\n"},
         {{"convert", "a.qev", "b.glb", "--fast"}, "qev: convert: unknown option '--fast' (qev help convert)\n"},
+        {{"convert", "a.qev", "b.glb", "--codepage", "77777"},
+         "qev: convert: --codepage 77777: not a code page this system converts (e.g. 932, 1251, 1252)\n"},
+        {{"convert", "a.qev", "b.glb", "--codepage", "sjis"},
+         "qev: convert: --codepage sjis: not a code page this system converts (e.g. 932, 1251, 1252)\n"},
     };
     for (const auto& c : cases) {
         std::string errors;
@@ -205,6 +210,71 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndWriteNothing) {
         EXPECT_EQ(errors, c.second);
     }
     EXPECT_TRUE(folder.Names().empty());
+}
+
+// A glb of one triangle skinned to two joints named as given.
+std::vector<unsigned char> TwoJointGlb(const std::string& first, const std::string& second) {
+    gltftest::HandGltf gltf;
+    const int positions = gltf.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+    const int joints = gltf.Unsigned({0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "VEC4", 5121);
+    const int weights = gltf.Floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "VEC4");
+    const int mesh = gltf.MeshNode("body", {{"attributes", {{"POSITION", positions}, {"JOINTS_0", joints}, {"WEIGHTS_0", weights}}}});
+    const int top = static_cast<int>(gltf.json["nodes"].size());
+    gltf.json["nodes"].push_back({{"name", first}, {"children", {top + 1}}});
+    gltf.json["nodes"].push_back({{"name", second}, {"translation", {0, 1, 0}}});
+    gltf.json["nodes"][mesh]["skin"] = 0;
+    gltf.json["skins"] = {{{"joints", {top, top + 1}}}};
+    gltf.json["scenes"] = {{{"nodes", {mesh, top}}}};
+    return gltf.Glb();
+}
+
+// --codepage: glTF's UTF-8 names become the code page's bytes in the QEV file
+// (written here from the code pages' tables), and the way back gives the
+// UTF-8 names again. Without it, names outside Latin-1 become '?' and are
+// kept apart, never merged.
+TEST(ConvertCommand, CodePageNamesTheBonesInItsBytesBothWays) {
+    const std::string kSpine = "\u810a\u690e", kHead = "\u982d\u90e8";  // Japanese: spine, head
+    const std::string kCyrillicHead = "\u0413\u043e\u043b\u043e\u0432\u0430";
+    struct Case {
+        std::string first, second;
+        std::vector<std::string> options;
+        std::string firstBytes, secondBytes;  // in the QEV file; a '?' does not come back
+    };
+    const std::vector<Case> cases = {
+        {kSpine, kHead, {"--codepage", "932"}, "\x90\xD2\x92\xC5", "\x93\xAA\x95\x94"},
+        {kSpine, kHead, {"--codepage", "CP932"}, "\x90\xD2\x92\xC5", "\x93\xAA\x95\x94"},
+        {kSpine, kHead, {}, "??", "??.1"},
+        {kCyrillicHead, "neck", {"--codepage", "1251"}, "\xC3\xEE\xEB\xEE\xE2\xE0", "neck"},
+        // A character the code page lacks: '?', as for Latin-1.
+        {kCyrillicHead, kSpine, {"--codepage", "1251"}, "\xC3\xEE\xEB\xEE\xE2\xE0", "??"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        const std::vector<unsigned char> glb = TwoJointGlb(c.first, c.second);
+        ASSERT_TRUE(WriteFile(folder.File("in.glb"), Bytes(glb.begin(), glb.end())));
+        std::vector<std::string> there = {"convert", folder.File("in.glb"), folder.File("out.qev")};
+        there.insert(there.end(), c.options.begin(), c.options.end());
+        std::string errors;
+        ASSERT_EQ(RunQev(there, &errors), 0) << errors;
+        const msModel model = gltftest::ImportModel(ReadFile(folder.File("out.qev")));
+        std::vector<std::string> bones;
+        for (const msBone& bone : model.bones) bones.push_back(bone.name);
+        EXPECT_NE(std::find(bones.begin(), bones.end(), c.firstBytes), bones.end()) << c.first;
+        EXPECT_NE(std::find(bones.begin(), bones.end(), c.secondBytes), bones.end()) << c.second;
+
+        std::vector<std::string> back = {"convert", folder.File("out.qev"), folder.File("back.glb")};
+        back.insert(back.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(RunQev(back, &errors), 0) << errors;
+        std::vector<std::string> names;
+        const nlohmann::json written = gltftest::GlbJson(ReadFile(folder.File("back.glb")));
+        for (const auto& node : written["nodes"]) names.push_back(node.value("name", ""));
+        const bool firstBack = std::find(names.begin(), names.end(), c.first) != names.end();
+        const bool secondBack = std::find(names.begin(), names.end(), c.second) != names.end();
+        std::string seen;
+        for (const std::string& n : names) seen += n + "|";
+        EXPECT_EQ(firstBack, c.firstBytes.find('?') == std::string::npos) << c.first << " in " << seen;
+        EXPECT_EQ(secondBack, c.secondBytes.find('?') == std::string::npos) << c.second;
+    }
 }
 
 TEST(ConvertCommand, RefusesToWriteOverItsInput) {

@@ -25,6 +25,7 @@ struct ConvertOptions {
     std::string to;
     std::string outDir;
     std::string scale;
+    std::string codepage;
     bool flipV = false;
     bool bindPose = false;
     bool allowLarge = false;
@@ -36,6 +37,7 @@ void DefineConvertOptions(qevcli::CommandLine& line, ConvertOptions& options) {
     line.Value("--to", "FMT", options.to, "convert each IN to FMT: glb, gltf, qev or json");
     line.Value("--out-dir", "DIR", options.outDir, "with --to: write into DIR instead of beside each IN");
     line.Value("--scale", "S", options.scale, "multiply positions and bone positions by S");
+    line.Value("--codepage", "CP", options.codepage, kCodePageHelp);
     line.Flag("--flip-v", options.flipV, "flip texture coordinates vertically (v becomes 1 - v)");
     line.Flag("--bind-pose", options.bindPose, "glTF in: a posed skeleton's meshes and bones in their bind pose");
     line.Flag("--no-weld", options.noWeld, "glTF in: one QEV vertex per glTF vertex, none joined");
@@ -60,6 +62,8 @@ std::string ParseRequest(const ConvertOptions& given, ConvertRequest& request) {
         if (request.to == ModelFormat::Unknown) return "--to " + given.to + ": not one of glb, gltf, qev, json";
     }
     request.outDir = given.outDir;
+    const std::string codepageProblem = UseCodePageOption(given.codepage);
+    if (!codepageProblem.empty()) return codepageProblem;
     if (!given.scale.empty()) {
         char* end = nullptr;
         const double scale = strtod(given.scale.c_str(), &end);

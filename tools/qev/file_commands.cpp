@@ -13,6 +13,7 @@ namespace {
 
 struct FileOptions {
     std::vector<std::string> files;
+    std::string codepage;
     bool json = false;
     bool strict = false;
 };
@@ -20,6 +21,7 @@ struct FileOptions {
 // The command line of info and check: one line per option.
 void DefineFileOptions(FileCommand command, qevcli::CommandLine& line, FileOptions& options) {
     line.Flag("--json", options.json, "one JSON document for all files instead of text");
+    line.Value("--codepage", "CP", options.codepage, kCodePageHelp);
     if (command == FileCommand::kCheck) line.Flag("--strict", options.strict, "warnings fail the check too (status 1)");
     line.Operands(options.files);
 }
@@ -69,6 +71,8 @@ int RunFileCommand(FileCommand command, const Arguments& args) {
     const int parsed = line.Parse(args);
     if (parsed != qevcli::kRun) return parsed;
     if (options.files.empty()) return line.UsageError("no file given");
+    const std::string codepageProblem = UseCodePageOption(options.codepage);
+    if (!codepageProblem.empty()) return line.UsageError(codepageProblem);
 
     qevmodel::JsonStream stream(stdout);
     if (options.json) {

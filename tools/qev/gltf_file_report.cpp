@@ -91,14 +91,14 @@ void WriteGltfFileJson(const GltfFileFacts& facts, qevmodel::JsonStream& stream)
     stream.Key("meshes").BeginArray(true);
     for (const msMesh& mesh : facts.model.meshes) {
         Json json = Json::object();
-        json["name"] = qevmodel::Latin1ToUtf8(mesh.name);
+        json["name"] = qevmodel::NameToUtf8(mesh.name);
         json["vertices"] = mesh.vertices.size();
         json["triangles"] = mesh.triangles.size();
         stream.Value(json);
     }
     stream.End();
     stream.Key("bones").BeginArray(true);
-    for (const msBone& bone : facts.model.bones) stream.Value(Json{{"name", qevmodel::Latin1ToUtf8(bone.name)}});
+    for (const msBone& bone : facts.model.bones) stream.Value(Json{{"name", qevmodel::NameToUtf8(bone.name)}});
     stream.End();
     stream.Key("errors").Value(ErrorCount(facts));
     stream.Key("warnings").Value(static_cast<uint64_t>(facts.warnings.size()));

@@ -47,6 +47,7 @@ struct PreviewOptions {
     std::string output;
     std::string outDir;
     std::string size;
+    std::string codepage;
 };
 
 // The command line of preview: one line per option.
@@ -54,6 +55,7 @@ void DefinePreviewOptions(qevcli::CommandLine& line, PreviewOptions& options) {
     line.Value("-o", "OUT.png", options.output, "the picture's file (one FILE only; default: FILE's name with .png)");
     line.Value("--out-dir", "DIR", options.outDir, "write the pictures into DIR");
     line.Value("--size", "WxH", options.size, "the picture's size in pixels, each side 1 to 8192 (default 800x600)");
+    line.Value("--codepage", "CP", options.codepage, kCodePageHelp);
     line.Operands(options.files);
 }
 
@@ -74,6 +76,8 @@ int RunPreviewCommand(const Arguments& args) {
     if (!options.size.empty() && !ParseSize(options.size, width, height))
         return line.UsageError("--size wants WIDTHxHEIGHT, each 1 to 8192 (e.g. 800x600), not '" + options.size + "'");
     if (inputs.empty()) return line.UsageError("no file given");
+    const std::string codepageProblem = UseCodePageOption(options.codepage);
+    if (!codepageProblem.empty()) return line.UsageError(codepageProblem);
     if (!output.empty() && !outDir.empty()) return line.UsageError("-o and --out-dir do not go together");
     if (!output.empty() && inputs.size() > 1) return line.UsageError("-o takes one file; use --out-dir for several");
     if (!ViewerPageAvailable()) return UsageError(ViewerMissingMessage());

@@ -22,4 +22,11 @@ void PrintProblem(const std::string& message);
 // The same line, and the usage status 2.
 int UsageError(const std::string& message);
 
+// Makes codepage (a --codepage value such as "932" or "CP1251"; empty keeps
+// Latin-1) the code page of QEV names. Returns "" or the usage problem.
+std::string UseCodePageOption(const std::string& codepage);
+
+// The --codepage line of each command that reads or writes names.
+constexpr const char* kCodePageHelp = "QEV names are in code page CP (932, 1251, ...; default Latin-1)";
+
 #endif

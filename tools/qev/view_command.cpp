@@ -13,11 +13,13 @@ namespace {
 struct ViewOptions {
     std::vector<std::string> files;
     std::string output;
+    std::string codepage;
 };
 
 // The command line of view: one line per option.
 void DefineViewOptions(qevcli::CommandLine& line, ViewOptions& options) {
     line.Value("-o", "PAGE.html", options.output, "write the page to PAGE.html (default: FILE's name with .html)");
+    line.Value("--codepage", "CP", options.codepage, kCodePageHelp);
     line.Operands(options.files);
 }
 
@@ -33,6 +35,8 @@ int RunViewCommand(const Arguments& args) {
     if (parsed != qevcli::kRun) return parsed;
     if (options.files.empty()) return line.UsageError("no file given");
     if (options.files.size() > 1) return line.UsageError("one file at a time");
+    const std::string codepageProblem = UseCodePageOption(options.codepage);
+    if (!codepageProblem.empty()) return line.UsageError(codepageProblem);
     const std::string& input = options.files[0];
     std::string output = options.output;
     if (!ViewerPageAvailable()) return UsageError(ViewerMissingMessage());

@@ -14,6 +14,7 @@
 #include "model.h"
 #include "model_json.h"
 #include "qev_format.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -372,18 +373,12 @@ std::string BlockPrefix(const FileFacts& facts, int32_t block) {
 }
 
 std::string QuotedName(const std::string& bytes) {
+    // The name's text in the names' code page; quotes and backslashes escaped
+    // here, controls (C0, DEL, C1) by TerminalText as \xHH.
     std::string text = "\"";
-    for (unsigned char b : bytes) {
-        if (b < 0x20 || (b >= 0x7F && b <= 0x9F)) {  // C0, DEL and C1 controls
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\x%02X", b);
-            text += escaped;
-        } else if (b == '"' || b == '\\') {
-            text += '\\';
-            text += static_cast<char>(b);
-        } else {
-            text += qevmodel::Latin1ToUtf8(std::string(1, static_cast<char>(b)));
-        }
+    for (char c : qevmodel::NameToUtf8(bytes)) {
+        if (c == '"' || c == '\\') text += '\\';
+        text += c;
     }
-    return text + "\"";
+    return qevmodel::TerminalText(text) + "\"";
 }

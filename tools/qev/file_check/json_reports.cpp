@@ -4,6 +4,7 @@
 using qevmodel::Json;
 using qevmodel::JsonStream;
 using qevmodel::Latin1ToUtf8;
+using qevmodel::NameToUtf8;
 
 namespace {
 
@@ -12,7 +13,7 @@ Json MeshJson(const MeshBlockFacts& block) {
     for (const GeostateFacts& geostate : block.geostates) geostates.push_back(geostate.triangles);
     Json json = Json::object();
     json["block"] = block.number;
-    json["name"] = Latin1ToUtf8(block.name);
+    json["name"] = NameToUtf8(block.name);
     json["name_stored"] = block.nameStored;
     json["vertices"] = block.vertices;
     json["triangles"] = block.triangles;
@@ -47,7 +48,7 @@ void WriteFileJson(const FileFacts& facts, JsonStream& stream) {
     std::string text;  // a file may hold a million bones: no document per bone
     for (size_t b = 0; b < facts.bones.size(); ++b) {
         const BoneFacts& bone = facts.bones[b];
-        text = "{\"name\": " + Json(Latin1ToUtf8(BoneName(facts, b))).dump() + ", \"same_name_as\": " +
+        text = "{\"name\": " + Json(NameToUtf8(BoneName(facts, b))).dump() + ", \"same_name_as\": " +
                (bone.sameNameAs >= 0 ? std::to_string(bone.sameNameAs) : "null") + "}";
         stream.RawValue(text);
     }
