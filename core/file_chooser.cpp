@@ -23,7 +23,7 @@ bool ChooseQevFile(ChooserDirection direction, char (&szFile)[QEV_PATH_BUFFER]) 
     std::memcpy(szFilter, kFilterList, sizeof(kFilterList));
     szFile[0] = '\0';
 
-    const bool importing = direction == ChooserDirection::Import;
+    const bool importing = direction == ChooserDirection::kImport;
     ofn.lStructSize = sizeof(ofn);
     ofn.lpstrFilter = szFilter;
     ofn.lpstrFile = szFile;

@@ -2,7 +2,7 @@
 #ifndef QEV_FILE_CHOOSER_H
 #define QEV_FILE_CHOOSER_H
 
-enum class ChooserDirection { Import, Export };
+enum class ChooserDirection { kImport, kExport };
 
 enum { QEV_PATH_BUFFER = 256 };
 

@@ -13,7 +13,7 @@ int RunExportCommand(msModel* model) {
         return 0;
     }
     char szFile[QEV_PATH_BUFFER];
-    if (!ChooseQevFile(ChooserDirection::Export, szFile)) return 0;
+    if (!ChooseQevFile(ChooserDirection::kExport, szFile)) return 0;
     return ExportQevFile(model, szFile);
 }
 

@@ -6,7 +6,7 @@
 
 #include "decoded_geometry.h"
 
-namespace gltfqev {
+namespace qevgltf {
 
 void Fail(const std::string& pointer, const std::string& message) { throw GltfFault{pointer, message}; }
 
@@ -279,4 +279,4 @@ AccessorValues OpenAccessor(const tinygltf::Model& document, const DocumentBuffe
     return values;
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

@@ -16,7 +16,7 @@
 
 #include "little_endian.h"
 
-namespace gltfqev {
+namespace qevgltf {
 
 // A fault in the file: where (a JSON pointer) and what. Thrown only inside
 // this library; GltfToModel turns it into its error line.
@@ -126,6 +126,6 @@ private:
 AccessorValues OpenAccessor(const tinygltf::Model& document, const DocumentBuffers& buffers, int index, const std::string& where,
                             std::initializer_list<int> types, std::initializer_list<int> componentTypes);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

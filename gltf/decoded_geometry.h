@@ -13,7 +13,7 @@
 
 #include "accessor_reader.h"
 
-namespace gltfqev {
+namespace qevgltf {
 
 // The Draco-compressed primitive that fills an accessor.
 struct DracoSource {
@@ -57,6 +57,6 @@ std::string ComponentTypeName(int componentType);
 size_t ComponentSize(int componentType);
 int ComponentCount(int type);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

@@ -14,7 +14,7 @@
 #include <draco/compression/decode.h>
 #endif
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 const char kDraco[] = "KHR_draco_mesh_compression";
@@ -197,4 +197,4 @@ const std::vector<unsigned char>* DracoAccessorBytes(const tinygltf::Model& docu
     return &done->second;
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

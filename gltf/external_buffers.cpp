@@ -8,7 +8,7 @@
 
 #include "input_file.h"
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 int HexValue(char c) {
@@ -131,4 +131,4 @@ bool ReadExternalBuffer(const std::string& folder, const std::string& uri, uint6
     return true;
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

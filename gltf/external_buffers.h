@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace gltfqev {
+namespace qevgltf {
 
 // Whether uri is carried inside the file (a data: URI), read by the parser.
 bool IsDataUri(const std::string& uri);
@@ -28,6 +28,6 @@ bool IsDataUri(const std::string& uri);
 bool ReadExternalBuffer(const std::string& folder, const std::string& uri, uint64_t byteLength,
                         std::vector<unsigned char>& bytes, std::string& error);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

@@ -8,7 +8,7 @@
 #include "read_context.h"
 #include "vertex_influences.h"
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 // A QEV mesh indexes its vertices with 16 bits.
@@ -464,4 +464,4 @@ void ReadForeignMeshNode(ReadContext& context, int node) {
         ForeignMeshReader(context, node, &instances[i], i == 0 ? "" : "." + std::to_string(i)).Read();
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

@@ -5,7 +5,7 @@
 
 #include "little_endian.h"
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 const uint32_t kMagic = 0x46546C67;      // "glTF"
@@ -101,4 +101,4 @@ void BinChunkHead(uint32_t binLength, unsigned char head[kGlbChunkHeaderSize]) {
     qev::PutU32(head + 4, kBinChunk);
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace gltfqev {
+namespace qevgltf {
 
 constexpr size_t kGlbHeaderSize = 12;
 constexpr size_t kGlbChunkHeaderSize = 8;
@@ -39,6 +39,6 @@ bool GlbHead(uint64_t jsonLength, uint64_t binLength, unsigned char head[kGlbHea
 // The 8 bytes before the BIN chunk's bytes.
 void BinChunkHead(uint32_t binLength, unsigned char head[kGlbChunkHeaderSize]);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

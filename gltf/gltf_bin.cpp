@@ -7,7 +7,7 @@
 #include "gltf_layout.h"
 #include "little_endian.h"
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 // Little-endian values written one after another.
@@ -65,22 +65,22 @@ public:
 
     void Write(BinColumn column) {
         switch (column) {
-        case BinColumn::Indices16:
+        case BinColumn::kIndices16:
             ForEach<2>(plan_->corners.indices,
                        [](uint32_t index, unsigned char* at) { Put16(at, (uint16_t)index); });
             break;
-        case BinColumn::Indices32:
+        case BinColumn::kIndices32:
             out_.Append(reinterpret_cast<const unsigned char*>(plan_->corners.indices.data()),
                         plan_->corners.indices.size() * 4);
             break;
-        case BinColumn::Position:
+        case BinColumn::kPosition:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
                 float shown[3];
                 ShownPosition(vertex, shown);
                 for (int k = 0; k < 3; ++k) PutFloat(at, shown[k]);
             });
             break;
-        case BinColumn::Normal:
+        case BinColumn::kNormal:
             ForEachValue<12>([&](const CornerValues& value, unsigned char* at) {
                 float n[3], unit[3];
                 memcpy(n, value.normal, sizeof(n));
@@ -88,7 +88,7 @@ public:
                 for (int k = 0; k < 3; ++k) PutFloat(at, unit[k]);
             });
             break;
-        case BinColumn::TexCoord:
+        case BinColumn::kTexCoord:
             ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
                 float uv[2];
                 TexCoordOf(value.uv, uv);
@@ -96,54 +96,54 @@ public:
                 for (int k = 0; k < 2; ++k) PutFloat(at, finite ? uv[k] : 0.0f);
             });
             break;
-        case BinColumn::QevVertex:
+        case BinColumn::kQevVertex:
             out_.Append(reinterpret_cast<const unsigned char*>(plan_->corners.vertices.data()),
                         plan_->corners.vertices.size() * 4);
             break;
-        case BinColumn::ExactPosition:
+        case BinColumn::kExactPosition:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
                 for (int k = 0; k < 3; ++k) Put32(at, FloatBits(vertex.position[k]));
             });
             break;
-        case BinColumn::ExactNormal:
+        case BinColumn::kExactNormal:
             ForEachValue<12>([&](const CornerValues& value, unsigned char* at) {
                 for (int k = 0; k < 3; ++k) Put32(at, value.normal[k]);
             });
             break;
-        case BinColumn::ExactTexCoord:
+        case BinColumn::kExactTexCoord:
             ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
                 float uv[2];
                 TexCoordOf(value.uv, uv);
                 for (int k = 0; k < 2; ++k) Put32(at, FloatBits(uv[k]));
             });
             break;
-        case BinColumn::Joints:
+        case BinColumn::kJoints:
             PerVertex<8>([&](const msVertex&, size_t v, unsigned char* at) {
                 for (int k = 0; k < 4; ++k) Put16(at, (*plan_->influences)[v].joints[k]);
             });
             break;
-        case BinColumn::Weights:
+        case BinColumn::kWeights:
             PerVertex<16>([&](const msVertex&, size_t v, unsigned char* at) {
                 for (int k = 0; k < 4; ++k) PutFloat(at, (*plan_->influences)[v].weights[k]);
             });
             break;
-        case BinColumn::Bones:
+        case BinColumn::kBones:
             PerVertex<16>([&](const msVertex& vertex, size_t, unsigned char* at) {
                 Put32(at, (uint32_t)vertex.boneIndex);
                 for (int k = 0; k < 3; ++k) Put32(at, (uint32_t)vertex.ex.boneIndices[k]);
             });
             break;
-        case BinColumn::Percentages:
+        case BinColumn::kPercentages:
             PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
                 for (int k = 0; k < 3; ++k) Put32(at, (uint32_t)vertex.ex.boneWeights[k]);
             });
             break;
-        case BinColumn::Extra:
+        case BinColumn::kExtra:
             PerVertex<8>([&](const msVertex& vertex, size_t, unsigned char* at) {
                 for (int k = 0; k < 2; ++k) Put32(at, vertex.ex.extra[k]);
             });
             break;
-        case BinColumn::InverseBinds:
+        case BinColumn::kInverseBinds:
             break;  // not a mesh's  // not a mesh's
         }
     }
@@ -212,4 +212,4 @@ void GltfLayout::WriteBin(ByteSink& sink) const {
     out.Flush();
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

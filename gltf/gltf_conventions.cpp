@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace gltfqev {
+namespace qevgltf {
 
 const char kExtrasKey[] = "qev";
 const char kRootNodeName[] = "qev_root";
@@ -249,4 +249,4 @@ void TransformNormal(const Matrix& normalMatrix, const double in[3], double out[
         for (int r = 0; r < 3; ++r) out[r] /= length;
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

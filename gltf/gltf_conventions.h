@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-namespace gltfqev {
+namespace qevgltf {
 
 using Matrix = std::array<double, 16>;
 using Quaternion = std::array<double, 4>;  // x, y, z, w as glTF stores it
@@ -85,6 +85,6 @@ bool HasScaleOrShear(const Matrix& m);
 // Whether two matrices agree to float precision, relative to their size.
 bool NearlySame(const Matrix& a, const Matrix& b);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "model_json.h"
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 // JSON text gathered into a piece and handed on when full; commas between
@@ -401,4 +401,4 @@ void WriteGltfJson(const GltfLayout& layout, bool embedBuffer, ByteSink& out) {
     DocumentWriter(layout, json).Write(embedBuffer);
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

@@ -5,13 +5,13 @@
 
 #include "gltf_layout.h"
 
-namespace gltfqev {
+namespace qevgltf {
 
 // Compact JSON (UTF-8, numbers in the shortest form that reads back to the
 // same value). The buffer is {"byteLength": n}, its bytes the glb's BIN chunk;
 // with embedBuffer they follow as a base64 data URI, for a .gltf.
 void WriteGltfJson(const GltfLayout& layout, bool embedBuffer, ByteSink& out);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "little_endian.h"
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 // Decides, one glTF mesh after another, what each carries: finds the mesh's
@@ -136,7 +136,7 @@ public:
     }
 
     void AddIndices(bool wide, size_t count) {
-        ViewPlan& view = Next(wide ? BinColumn::Indices32 : BinColumn::Indices16, count * (wide ? 4 : 2), 0,
+        ViewPlan& view = Next(wide ? BinColumn::kIndices32 : BinColumn::kIndices16, count * (wide ? 4 : 2), 0,
                               kElementArrayBuffer);
         view.count = count;
         view.accessors[0] = {nullptr, -1, 0, wide ? kUnsignedInt : kUnsignedShort, 1, false};
@@ -214,27 +214,27 @@ void GltfLayout::LayOutMeshes() {
 int GltfLayout::MeshViews(const MeshPlan& plan, ViewPlan views[kMostMeshViews]) const {
     ViewList list(views, plan.corners.size());
     if (!plan.points) list.AddIndices(plan.corners.size() > 65535, plan.corners.indices.size());  // 65535 is the primitive restart value
-    list.Add(BinColumn::Position, 12, "POSITION", kFloat, 3, kArrayBuffer, true);
-    list.Add(BinColumn::Normal, 12, "NORMAL", kFloat, 3);
-    list.Add(BinColumn::TexCoord, 8, "TEXCOORD_0", kFloat, 2);
-    list.AddWords(BinColumn::QevVertex, kVertexAttribute, 1);
-    if (plan.exactPosition) list.AddWords(BinColumn::ExactPosition, kPositionAttribute, 3);
-    if (plan.exactNormal) list.AddWords(BinColumn::ExactNormal, kNormalAttribute, 3);
-    if (plan.exactTexCoord) list.AddWords(BinColumn::ExactTexCoord, kTexCoordAttribute, 2);
+    list.Add(BinColumn::kPosition, 12, "POSITION", kFloat, 3, kArrayBuffer, true);
+    list.Add(BinColumn::kNormal, 12, "NORMAL", kFloat, 3);
+    list.Add(BinColumn::kTexCoord, 8, "TEXCOORD_0", kFloat, 2);
+    list.AddWords(BinColumn::kQevVertex, kVertexAttribute, 1);
+    if (plan.exactPosition) list.AddWords(BinColumn::kExactPosition, kPositionAttribute, 3);
+    if (plan.exactNormal) list.AddWords(BinColumn::kExactNormal, kNormalAttribute, 3);
+    if (plan.exactTexCoord) list.AddWords(BinColumn::kExactTexCoord, kTexCoordAttribute, 2);
     if (Skinned()) {
-        list.Add(BinColumn::Joints, 8, "JOINTS_0", kUnsignedShort, 4);
-        list.Add(BinColumn::Weights, 16, "WEIGHTS_0", kFloat, 4);
+        list.Add(BinColumn::kJoints, 8, "JOINTS_0", kUnsignedShort, 4);
+        list.Add(BinColumn::kWeights, 16, "WEIGHTS_0", kFloat, 4);
     }
     if (plan.carryVertices) {
         // The vertex's own fields, exactly as the model holds them, where
         // glTF's attributes do not already.
         if (plan.boneFields) {
-            list.AddWords(BinColumn::Bones, kBonesAttribute, 4);
-            list.AddWords(BinColumn::Percentages, kWeightsAttribute, 3);
+            list.AddWords(BinColumn::kBones, kBonesAttribute, 4);
+            list.AddWords(BinColumn::kPercentages, kWeightsAttribute, 3);
         }
-        if (plan.extra) list.AddWords(BinColumn::Extra, kExtraAttribute, 2);
+        if (plan.extra) list.AddWords(BinColumn::kExtra, kExtraAttribute, 2);
     }
     return list.Size();
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

@@ -19,7 +19,7 @@
 #include "model.h"
 #include "vertex_influences.h"
 
-namespace gltfqev {
+namespace qevgltf {
 
 // Where bytes go, in order: a file, memory, or only counted.
 class ByteSink {
@@ -30,21 +30,21 @@ public:
 
 // What one buffer view holds. Per glTF vertex unless said.
 enum class BinColumn : uint8_t {
-    InverseBinds,   // float x16 per joint, made during the layout
-    Indices16,      // per corner
-    Indices32,      // per corner
-    Position,       // float x3 as shown: 0 0 0 where not finite
-    Normal,         // float x3 of unit length
-    TexCoord,       // float x2, 0 0 where not finite
-    QevVertex,      // uint32
-    ExactPosition,  // float bits x3
-    ExactNormal,    // float bits x3
-    ExactTexCoord,  // float bits x2
-    Joints,         // uint16 x4
-    Weights,        // float x4
-    Bones,          // int32 x4: own bone index, the three slots
-    Percentages,    // int32 x3
-    Extra,          // uint32 x2
+    kInverseBinds,   // float x16 per joint, made during the layout
+    kIndices16,      // per corner
+    kIndices32,      // per corner
+    kPosition,       // float x3 as shown: 0 0 0 where not finite
+    kNormal,         // float x3 of unit length
+    kTexCoord,       // float x2, 0 0 where not finite
+    kQevVertex,      // uint32
+    kExactPosition,  // float bits x3
+    kExactNormal,    // float bits x3
+    kExactTexCoord,  // float bits x2
+    kJoints,         // uint16 x4
+    kWeights,        // float x4
+    kBones,          // int32 x4: own bone index, the three slots
+    kPercentages,    // int32 x3
+    kExtra,          // uint32 x2
 };
 
 // glTF's numbers for what the writer uses.
@@ -150,7 +150,7 @@ private:
 template <typename Visit>
 void GltfLayout::ForEachView(Visit visit) const {
     if (Skinned()) {
-        ViewPlan view = {BinColumn::InverseBinds, inverseBinds_.size(), 0, 0, bones_.size() + 1, 1, {}};
+        ViewPlan view = {BinColumn::kInverseBinds, inverseBinds_.size(), 0, 0, bones_.size() + 1, 1, {}};
         view.accessors[0] = {nullptr, -1, 0, kFloat, 16, false};
         visit(view, (const MeshPlan*)nullptr);
     }
@@ -186,6 +186,6 @@ inline void UnitNormal(const float n[3], float unit[3]) {
 
 inline void TexCoordOf(const uint32_t bits[2], float uv[2]) { memcpy(uv, bits, 2 * sizeof(float)); }
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

@@ -21,7 +21,7 @@
 #include "tinygltf_set_aside.h"
 #include "vertex_influences.h"
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 // An item's marks as one object: a mesh's (and an older file's node's)
@@ -669,17 +669,17 @@ AccessorValues OpenAttribute(const ReadContext& context, const tinygltf::Primiti
     return values;
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 namespace {
 
-bool ReadLoadedDocument(const tinygltf::Model& document, const gltfqev::DocumentBuffers& buffers,
+bool ReadLoadedDocument(const tinygltf::Model& document, const qevgltf::DocumentBuffers& buffers,
                         const GltfReadOptions& options, msModel& model, std::vector<std::string>& warnings,
                         std::string& error) {
     try {
-        gltfqev::ReadContext context(document, buffers, options, model, warnings);
-        gltfqev::Reader(context).Read();
-    } catch (const gltfqev::GltfFault& fault) {
+        qevgltf::ReadContext context(document, buffers, options, model, warnings);
+        qevgltf::Reader(context).Read();
+    } catch (const qevgltf::GltfFault& fault) {
         error = (fault.pointer.empty() ? "/" : fault.pointer) + ": " + fault.message;
         model = msModel();
         return false;
@@ -734,7 +734,7 @@ bool SupplyExternalBuffers(nlohmann::json& json, const std::string* folder,
         const std::string pointer = "/buffers/" + std::to_string(i);
         if (!buffer.is_object() || !buffer.contains("uri") || !buffer["uri"].is_string()) continue;
         const std::string uri = buffer["uri"].get<std::string>();
-        if (gltfqev::IsDataUri(uri) || IsStandIn(uri)) continue;
+        if (qevgltf::IsDataUri(uri) || IsStandIn(uri)) continue;
         if (!folder) {
             error = pointer + ": its uri names a file, which is not read for a glTF held in memory";
             return false;
@@ -745,7 +745,7 @@ bool SupplyExternalBuffers(nlohmann::json& json, const std::string* folder,
             return false;
         }
         std::string why;
-        if (!gltfqev::ReadExternalBuffer(*folder, uri, length.get<uint64_t>(), held[i], why)) {
+        if (!qevgltf::ReadExternalBuffer(*folder, uri, length.get<uint64_t>(), held[i], why)) {
             error = pointer + ": " + why;
             return false;
         }
@@ -770,24 +770,24 @@ void LeaveImagesUnread(nlohmann::json& json) {
 
 // The document from its JSON, every file it names supplied as above; buffers
 // then says where each buffer's bytes are.
-bool LoadStandInDocument(nlohmann::json& json, const std::string* folder, const gltfqev::BufferBytes& binChunk,
-                         const char* kind, tinygltf::Model& document, gltfqev::DocumentBuffers& buffers,
+bool LoadStandInDocument(nlohmann::json& json, const std::string* folder, const qevgltf::BufferBytes& binChunk,
+                         const char* kind, tinygltf::Model& document, qevgltf::DocumentBuffers& buffers,
                          std::vector<std::vector<unsigned char>>& held, std::string& error) {
-    if (!gltfqev::CheckJsonStructure(json, error) || !SupplyExternalBuffers(json, folder, held, error)) return false;
+    if (!qevgltf::CheckJsonStructure(json, error) || !SupplyExternalBuffers(json, folder, held, error)) return false;
     LeaveImagesUnread(json);
-    const gltfqev::SetAside aside = gltfqev::SetAsideForTinygltf(json);
+    const qevgltf::SetAside aside = qevgltf::SetAsideForTinygltf(json);
     tinygltf::TinyGLTF loader;
-    loader.SetImageLoader(gltfqev::NoImages, nullptr);
+    loader.SetImageLoader(qevgltf::NoImages, nullptr);
     loader.SetFsCallbacks(kStandInFiles);
     const std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::string loadError, loadWarning;
     if (!loader.LoadASCIIFromString(&document, &loadError, &loadWarning, text.data(), (unsigned int)text.size(),
                                     folder ? *folder : std::string())) {
-        error = std::string("/: not a ") + kind + " qev can read: " + gltfqev::LoaderRefusalCause(loadError);
+        error = std::string("/: not a ") + kind + " qev can read: " + qevgltf::LoaderRefusalCause(loadError);
         return false;
     }
-    gltfqev::PutBack(aside, document);
-    buffers = gltfqev::BuffersOf(document);
+    qevgltf::PutBack(aside, document);
+    buffers = qevgltf::BuffersOf(document);
     if (binChunk.data) buffers[0] = binChunk;
     for (size_t i = 0; i < held.size() && i < buffers.size(); ++i)
         if (!held[i].empty()) buffers[i] = {held[i].data(), held[i].size()};
@@ -824,8 +824,8 @@ namespace {
 // A .glb held whole at bytes (mapped or in memory), its buffers as above.
 bool ReadGlbBytes(const unsigned char* bytes, uint64_t size, const std::string* folder, const GltfReadOptions& options,
                   msModel& model, std::vector<std::string>& warnings, std::string& error) {
-    gltfqev::GlbChunks chunks;
-    if (!gltfqev::SplitGlb(bytes, (size_t)size, chunks, error) || !NestingFits(chunks.json, chunks.jsonLength, error)) {
+    qevgltf::GlbChunks chunks;
+    if (!qevgltf::SplitGlb(bytes, (size_t)size, chunks, error) || !NestingFits(chunks.json, chunks.jsonLength, error)) {
         error = "not a readable .glb: " + error;
         return false;
     }
@@ -838,7 +838,7 @@ bool ReadGlbBytes(const unsigned char* bytes, uint64_t size, const std::string* 
         error = "not a readable .glb: its JSON chunk is not a JSON object";
         return false;
     }
-    gltfqev::BufferBytes chunk;
+    qevgltf::BufferBytes chunk;
     if (chunks.bin && json.contains("buffers") && json["buffers"].is_array() && !json["buffers"].empty() &&
         json["buffers"][0].is_object() && !json["buffers"][0].contains("uri")) {
         const nlohmann::json& length = json["buffers"][0]["byteLength"];
@@ -856,7 +856,7 @@ bool ReadGlbBytes(const unsigned char* bytes, uint64_t size, const std::string* 
         }
     }
     tinygltf::Model document;
-    gltfqev::DocumentBuffers buffers;
+    qevgltf::DocumentBuffers buffers;
     std::vector<std::vector<unsigned char>> held;
     if (!LoadStandInDocument(json, folder, chunk, "glTF 2.0 binary file", document, buffers, held, error)) return false;
     return ReadLoadedDocument(document, buffers, options, model, warnings, error);
@@ -879,7 +879,7 @@ bool ReadGltfText(const unsigned char* text, size_t size, const std::string* fol
         return false;
     }
     tinygltf::Model document;
-    gltfqev::DocumentBuffers buffers;
+    qevgltf::DocumentBuffers buffers;
     std::vector<std::vector<unsigned char>> held;
     if (!LoadStandInDocument(json, folder, {}, "glTF 2.0 file", document, buffers, held, error)) return false;
     return ReadLoadedDocument(document, buffers, options, model, warnings, error);
@@ -891,7 +891,7 @@ bool ReadGltfBytes(const unsigned char* bytes, uint64_t size, const std::string*
         error = "the file is too large to read";
         return false;
     }
-    const bool binary = gltfqev::LooksLikeGlb(bytes, (size_t)size);
+    const bool binary = qevgltf::LooksLikeGlb(bytes, (size_t)size);
     try {
         return binary ? ReadGlbBytes(bytes, size, folder, options, model, warnings, error)
                       : ReadGltfText(bytes, (size_t)size, folder, options, model, warnings, error);
@@ -927,8 +927,8 @@ bool GltfFileToModel(const std::string& path, const GltfReadOptions& options, ms
         return false;
     }
     // A .gltf, or a .glb too short to hold its chunks' headers, is read whole.
-    const bool binary = gltfqev::LooksLikeGlb(head.data(), head.size());
-    if (!binary || file.Size() < gltfqev::kGlbHeaderSize + gltfqev::kGlbChunkHeaderSize) {
+    const bool binary = qevgltf::LooksLikeGlb(head.data(), head.size());
+    if (!binary || file.Size() < qevgltf::kGlbHeaderSize + qevgltf::kGlbChunkHeaderSize) {
         std::vector<unsigned char> bytes;
         if (!file.ReadAll(bytes, file.Size(), error)) {
             error = "cannot read: " + error;

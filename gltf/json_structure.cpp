@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace gltfqev {
+namespace qevgltf {
 
 namespace {
 
@@ -140,4 +140,4 @@ std::string LoaderRefusalCause(const std::string& loaderError) {
     return "its structure breaks glTF 2.0's rules";
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

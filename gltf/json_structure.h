@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace gltfqev {
+namespace qevgltf {
 
 // False with "<pointer>: <what is wrong>" in error at the first fault.
 bool CheckJsonStructure(const nlohmann::json& json, std::string& error);
@@ -19,6 +19,6 @@ bool CheckJsonStructure(const nlohmann::json& json, std::string& error);
 // not foresee, never its raw text.
 std::string LoaderRefusalCause(const std::string& loaderError);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

@@ -6,7 +6,7 @@
 #include <sys/mman.h>  // advice on memory use, where the system takes it
 #endif
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 uint64_t HashCorner(uint32_t vertex, const CornerValues& value) {
@@ -156,4 +156,4 @@ void CornerCollector::Collect(const msMesh& triangles, const msMesh& vertices, b
     ReleaseUnusedRoom(out.values);
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

@@ -11,7 +11,7 @@
 
 #include "model.h"
 
-namespace gltfqev {
+namespace qevgltf {
 
 inline uint32_t FloatBits(float value) {
     uint32_t bits;
@@ -84,6 +84,6 @@ private:
     size_t overflowSlots_ = 0;
 };
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

@@ -9,7 +9,9 @@
 #include <meshoptimizer.h>
 #endif
 
-namespace gltfqev {
+namespace qevgltf {
+
+#ifdef QEV_HAVE_MESHOPTIMIZER
 namespace {
 
 std::string StringField(const tinygltf::Value& object, const char* key, const std::string& fallback) {
@@ -19,6 +21,7 @@ std::string StringField(const tinygltf::Value& object, const char* key, const st
 }
 
 }  // namespace
+#endif
 
 const std::vector<unsigned char>& MeshoptViewBytes(const DocumentBuffers& buffers, int view,
                                                    const tinygltf::Value& extension) {
@@ -84,4 +87,4 @@ const std::vector<unsigned char>& MeshoptViewBytes(const DocumentBuffers& buffer
 #endif
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

@@ -6,9 +6,9 @@ void AdjustModel(msModel& model, const ModelAdjustment& adjustment) {
     if (adjustment.scale != 1.0) {
         for (msMesh& mesh : model.meshes)
             for (msVertex& vertex : mesh.vertices)
-                for (float& p : vertex.position) p = gltfqev::ToFloat(p * adjustment.scale);
+                for (float& p : vertex.position) p = qevgltf::ToFloat(p * adjustment.scale);
         for (msBone& bone : model.bones)
-            for (float& p : bone.position) p = gltfqev::ToFloat(p * adjustment.scale);
+            for (float& p : bone.position) p = qevgltf::ToFloat(p * adjustment.scale);
     }
     if (adjustment.flipV) {
         for (msMesh& mesh : model.meshes)

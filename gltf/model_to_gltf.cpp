@@ -6,7 +6,7 @@
 
 namespace {
 
-using gltfqev::ByteSink;
+using qevgltf::ByteSink;
 
 class CountingSink : public ByteSink {
 public:
@@ -40,22 +40,22 @@ private:
 // The glb, its parts made as they go out: the JSON is written once to count
 // it (the header gives its length first) and once into the file; the BIN
 // chunk's bytes are made a piece at a time.
-bool WriteGlb(const gltfqev::GltfLayout& layout, ByteSink& out, std::vector<unsigned char>* reserve,
+bool WriteGlb(const qevgltf::GltfLayout& layout, ByteSink& out, std::vector<unsigned char>* reserve,
               std::string& error) {
     CountingSink counted;
-    gltfqev::WriteGltfJson(layout, false, counted);
+    qevgltf::WriteGltfJson(layout, false, counted);
     const uint64_t jsonLength = counted.Count(), padded = (jsonLength + 3) & ~(uint64_t)3;
     const uint64_t binLength = layout.BinLength();
-    unsigned char head[gltfqev::kGlbHeaderSize + gltfqev::kGlbChunkHeaderSize];
-    if (!gltfqev::GlbHead(padded, binLength, head, error)) return false;
-    if (reserve) reserve->reserve(sizeof(head) + padded + (binLength ? gltfqev::kGlbChunkHeaderSize + binLength : 0));
+    unsigned char head[qevgltf::kGlbHeaderSize + qevgltf::kGlbChunkHeaderSize];
+    if (!qevgltf::GlbHead(padded, binLength, head, error)) return false;
+    if (reserve) reserve->reserve(sizeof(head) + padded + (binLength ? qevgltf::kGlbChunkHeaderSize + binLength : 0));
     out.Append(head, sizeof(head));
-    gltfqev::WriteGltfJson(layout, false, out);
+    qevgltf::WriteGltfJson(layout, false, out);
     static const unsigned char kSpaces[4] = {' ', ' ', ' ', ' '};
     out.Append(kSpaces, padded - jsonLength);
     if (binLength > 0) {
-        unsigned char binHead[gltfqev::kGlbChunkHeaderSize];
-        gltfqev::BinChunkHead((uint32_t)binLength, binHead);
+        unsigned char binHead[qevgltf::kGlbChunkHeaderSize];
+        qevgltf::BinChunkHead((uint32_t)binLength, binHead);
         out.Append(binHead, sizeof(binHead));
         layout.WriteBin(out);
     }
@@ -65,14 +65,14 @@ bool WriteGlb(const gltfqev::GltfLayout& layout, ByteSink& out, std::vector<unsi
 }  // namespace
 
 bool ModelToGlb(const msModel& model, std::vector<unsigned char>& glb, std::string& error) {
-    const gltfqev::GltfLayout layout(model);
+    const qevgltf::GltfLayout layout(model);
     glb.clear();
     VectorSink sink(glb);
     return WriteGlb(layout, sink, &glb, error);
 }
 
 bool WriteModelAsGltf(const msModel& model, bool binary, std::ostream& out, std::string& error) {
-    const gltfqev::GltfLayout layout(model);
+    const qevgltf::GltfLayout layout(model);
     StreamSink sink(out);
     if (binary) {
         if (!WriteGlb(layout, sink, nullptr, error)) return false;
@@ -82,7 +82,7 @@ bool WriteModelAsGltf(const msModel& model, bool binary, std::ostream& out, std:
             error = "the model is too large for one glTF buffer";
             return false;
         }
-        gltfqev::WriteGltfJson(layout, true, sink);
+        qevgltf::WriteGltfJson(layout, true, sink);
     }
     if (!out) {
         error = "the glTF could not be written";

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 struct Mismatch {
@@ -300,4 +300,4 @@ bool OwnMarksHold(const ReadContext& context, const std::vector<char>& read, std
     return true;
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

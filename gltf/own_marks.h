@@ -12,7 +12,7 @@
 
 #include "read_context.h"
 
-namespace gltfqev {
+namespace qevgltf {
 
 // read: per node, whether its mesh is read (in the scene shown or qev's
 // geostate scene). True when every mark matches. False with why empty when the
@@ -24,6 +24,6 @@ bool OwnMarksHold(const ReadContext& context, const std::vector<char>& read, std
 tinygltf::Value QevMarks(const tinygltf::Value& extras);
 std::string MarkKind(const tinygltf::Value& extras);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

@@ -13,7 +13,7 @@
 #include "gltf_read_options.h"
 #include "model.h"
 
-namespace gltfqev {
+namespace qevgltf {
 
 // How a skin places its vertices: per joint, jointWorld x inverseBindMatrix.
 struct SkinPose {
@@ -64,6 +64,6 @@ AccessorValues OpenAttribute(const ReadContext& context, const tinygltf::Primiti
                              const std::string& primitivePointer, size_t vertexCount,
                              std::initializer_list<int> types, std::initializer_list<int> componentTypes);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace gltfqev {
+namespace qevgltf {
 namespace {
 
 // One byte as a data URI: tinygltf decodes it itself, no file is looked for.
@@ -57,4 +57,4 @@ void PutBack(const SetAside& aside, tinygltf::Model& document) {
             document.meshes[i.mesh].primitives[i.primitive].indices = i.accessor;
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

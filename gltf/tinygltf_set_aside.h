@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
-namespace gltfqev {
+namespace qevgltf {
 
 struct SetAside {
     struct Indices {
@@ -32,6 +32,6 @@ SetAside SetAsideForTinygltf(nlohmann::json& json);
 
 void PutBack(const SetAside& aside, tinygltf::Model& document);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

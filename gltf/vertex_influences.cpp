@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-namespace gltfqev {
+namespace qevgltf {
 
 JointWeights GltfInfluences(const msVertex& vertex, int32_t boneCount) {
     const int32_t references[4] = {vertex.boneIndex, vertex.ex.boneIndices[0], vertex.ex.boneIndices[1],
@@ -127,4 +127,4 @@ size_t SetQevInfluences(std::vector<Influence> influences, msVertex& vertex) {
     return dropped;
 }
 
-}  // namespace gltfqev
+}  // namespace qevgltf

@@ -9,7 +9,7 @@
 
 #include "model.h"
 
-namespace gltfqev {
+namespace qevgltf {
 
 struct JointWeights {
     uint16_t joints[4];
@@ -47,6 +47,6 @@ size_t SetQevInfluences(std::vector<Influence> influences, msVertex& vertex);
 // missing go one each to the largest fractions, the lower slot first on a tie.
 std::vector<int32_t> LargestRemainderPercentages(const std::vector<double>& weights);
 
-}  // namespace gltfqev
+}  // namespace qevgltf
 
 #endif

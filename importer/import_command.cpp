@@ -31,7 +31,7 @@ bool IsRegularFile(FILE* file) {
 int RunImportCommand(msModel* model) {
     if (!model) return -1;
     char szFile[QEV_PATH_BUFFER];
-    if (!ChooseQevFile(ChooserDirection::Import, szFile)) return 0;
+    if (!ChooseQevFile(ChooserDirection::kImport, szFile)) return 0;
     return ImportQevFile(model, szFile);
 }
 

@@ -9,6 +9,8 @@
 
 namespace qevfuzz {
 
+using namespace qevtool;
+
 namespace {
 
 // Both reports are printed, to nowhere: their making must hold up on any input too.

@@ -18,9 +18,9 @@ const char kWhole[] =
 
 TEST(GlbContainer, SplitsTheJsonAndBinChunksWhereTheyLie) {
     const Bytes bytes = FromHex(kWhole);
-    gltfqev::GlbChunks chunks;
+    qevgltf::GlbChunks chunks;
     std::string error;
-    ASSERT_TRUE(gltfqev::SplitGlb(bytes.data(), bytes.size(), chunks, error)) << error;
+    ASSERT_TRUE(qevgltf::SplitGlb(bytes.data(), bytes.size(), chunks, error)) << error;
     EXPECT_EQ(chunks.json, bytes.data() + 20);
     EXPECT_EQ(chunks.jsonLength, 4u);
     EXPECT_EQ(chunks.bin, bytes.data() + 32);
@@ -29,14 +29,14 @@ TEST(GlbContainer, SplitsTheJsonAndBinChunksWhereTheyLie) {
     // No BIN chunk; an unknown chunk after the BIN chunk; bytes past the
     // header's length (not the glb's).
     const Bytes jsonOnly = FromHex("67 6C 54 46 02 00 00 00 18 00 00 00 04 00 00 00 4A 53 4F 4E 7B 7D 20 20");
-    ASSERT_TRUE(gltfqev::SplitGlb(jsonOnly.data(), jsonOnly.size(), chunks, error)) << error;
+    ASSERT_TRUE(qevgltf::SplitGlb(jsonOnly.data(), jsonOnly.size(), chunks, error)) << error;
     EXPECT_EQ(chunks.bin, nullptr);
     Bytes more = FromHex(std::string(kWhole) + "04 00 00 00 58 59 5A 00 09 09 09 09");
     more[8] = 0x30;
-    ASSERT_TRUE(gltfqev::SplitGlb(more.data(), more.size(), chunks, error)) << error;
+    ASSERT_TRUE(qevgltf::SplitGlb(more.data(), more.size(), chunks, error)) << error;
     EXPECT_EQ(chunks.binLength, 4u);
     Bytes trailing = FromHex(std::string(kWhole) + "FF FF");
-    ASSERT_TRUE(gltfqev::SplitGlb(trailing.data(), trailing.size(), chunks, error)) << error;
+    ASSERT_TRUE(qevgltf::SplitGlb(trailing.data(), trailing.size(), chunks, error)) << error;
 }
 
 TEST(GlbContainer, RefusesDamagedContainersNamingTheOffset) {
@@ -69,9 +69,9 @@ TEST(GlbContainer, RefusesDamagedContainersNamingTheOffset) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes bytes = FromHex(c.hex);
-        gltfqev::GlbChunks chunks;
+        qevgltf::GlbChunks chunks;
         std::string error;
-        EXPECT_FALSE(gltfqev::SplitGlb(bytes.data(), bytes.size(), chunks, error));
+        EXPECT_FALSE(qevgltf::SplitGlb(bytes.data(), bytes.size(), chunks, error));
         EXPECT_EQ(error, c.error);
     }
 }
@@ -79,15 +79,15 @@ TEST(GlbContainer, RefusesDamagedContainersNamingTheOffset) {
 TEST(GlbContainer, HeadersAsTheLayoutGivesThem) {
     unsigned char head[20], binHead[8];
     std::string error;
-    ASSERT_TRUE(gltfqev::GlbHead(4, 4, head, error)) << error;
-    gltfqev::BinChunkHead(4, binHead);
+    ASSERT_TRUE(qevgltf::GlbHead(4, 4, head, error)) << error;
+    qevgltf::BinChunkHead(4, binHead);
     Bytes written(head, head + 20);
     const Bytes json = FromHex("7B 7D 20 20"), bin = FromHex("01 02 03 04");
     written.insert(written.end(), json.begin(), json.end());
     written.insert(written.end(), binHead, binHead + 8);
     written.insert(written.end(), bin.begin(), bin.end());
     EXPECT_EQ(testsupport::ToHex(written), testsupport::ToHex(FromHex(kWhole)));
-    EXPECT_FALSE(gltfqev::GlbHead(0xFFFFFFF0u, 16, head, error));
+    EXPECT_FALSE(qevgltf::GlbHead(0xFFFFFFF0u, 16, head, error));
     EXPECT_EQ(error, "the model is too large for a .glb (4294967324 bytes; at most 4 GiB)");
 }
 

@@ -14,6 +14,7 @@
 #include "viewer_page.h"
 
 using nlohmann::json;
+using namespace qevtool;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "base64_text.h"
 
+namespace qevtool {
+
 namespace {
 
 int Base64Value(char c) {
@@ -52,3 +54,5 @@ std::string EncodeBase64(const std::vector<unsigned char>& bytes) {
     }
     return text;
 }
+
+}  // namespace qevtool

@@ -17,6 +17,8 @@
 #include "path_parts.h"
 #include "qev_commands.h"
 
+namespace qevtool {
+
 namespace {
 
 // What the command line gives, as text; ParseRequest makes a request of it.
@@ -48,7 +50,7 @@ void DefineConvertOptions(qevcli::CommandLine& line, ConvertOptions& options) {
 struct ConvertRequest {
     std::vector<std::string> inputs;
     std::string output;  // the two-path form
-    ModelFormat to = ModelFormat::Unknown;
+    ModelFormat to = ModelFormat::kUnknown;
     std::string outDir;
     GltfReadOptions readOptions;
     ModelAdjustment adjustment;  // applied once, between reading and writing
@@ -59,7 +61,7 @@ std::string ParseRequest(const ConvertOptions& given, ConvertRequest& request) {
     const bool haveTo = !given.to.empty();
     if (haveTo) {
         request.to = FormatOfExtension(given.to);
-        if (request.to == ModelFormat::Unknown) return "--to " + given.to + ": not one of glb, gltf, qev, json";
+        if (request.to == ModelFormat::kUnknown) return "--to " + given.to + ": not one of glb, gltf, qev, json";
     }
     request.outDir = given.outDir;
     const std::string codepageProblem = UseCodePageOption(given.codepage);
@@ -82,7 +84,7 @@ std::string ParseRequest(const ConvertOptions& given, ConvertRequest& request) {
         return "";
     }
     if (given.paths.size() != 2) return "give IN OUT, or IN... --to FORMAT";
-    if (FormatOfPath(given.paths[1]) == ModelFormat::Unknown)
+    if (FormatOfPath(given.paths[1]) == ModelFormat::kUnknown)
         return given.paths[1] + ": the extension must be .qev, .json, .glb or .gltf";
     request.inputs = {given.paths[0]};
     request.output = given.paths[1];
@@ -149,3 +151,5 @@ int RunConvertCommand(const Arguments& args) {
     }
     return allConverted ? 0 : 1;
 }
+
+}  // namespace qevtool

@@ -15,6 +15,8 @@
 #include "qev_commands.h"
 #include "terminal_text.h"
 
+namespace qevtool {
+
 namespace {
 
 // Another program's file is never replaced: a name that is taken gets a
@@ -34,12 +36,12 @@ std::string FreeNameBeside(const std::string& input, const std::string& extensio
 // standard error when not.
 bool ConvertOneDropped(const std::string& input) {
     const ModelFormat from = InputFormatOf(input);  // by content first: a .qev that holds a glb is glTF
-    if (from != ModelFormat::Qev && from != ModelFormat::Glb && from != ModelFormat::Gltf) {
+    if (from != ModelFormat::kQev && from != ModelFormat::kGlb && from != ModelFormat::kGltf) {
         PrintProblem(input + ": not converted: only .qev, .glb and .gltf files are converted when dropped");
         return false;
     }
-    const ModelFormat to = from == ModelFormat::Qev ? ModelFormat::Glb : ModelFormat::Qev;
-    const std::string output = FreeNameBeside(input, to == ModelFormat::Glb ? ".glb" : ".qev");
+    const ModelFormat to = from == ModelFormat::kQev ? ModelFormat::kGlb : ModelFormat::kQev;
+    const std::string output = FreeNameBeside(input, to == ModelFormat::kGlb ? ".glb" : ".qev");
     if (output.empty()) {
         PrintProblem(input + ": not converted: every name for the result beside it is taken");
         return false;
@@ -91,3 +93,5 @@ int ConvertDroppedFiles(const Arguments& args) {
     }
     return allConverted ? 0 : 1;
 }
+
+}  // namespace qevtool

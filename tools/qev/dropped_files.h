@@ -6,6 +6,8 @@
 
 #include "qev_commands.h"
 
+namespace qevtool {
+
 // True when args (all after the program's name) are files to convert: the
 // first is no option and names an existing file. Also when there are none
 // and qev has a console window of its own: it was opened from Explorer.
@@ -15,5 +17,7 @@ bool AreDroppedFiles(const Arguments& args);
 // With no file, says how qev is used. In a console window opened for qev
 // alone, waits for Enter before ending, so that the window can be read.
 int ConvertDroppedFiles(const Arguments& args);
+
+}  // namespace qevtool
 
 #endif

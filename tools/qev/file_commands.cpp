@@ -9,6 +9,8 @@
 #include "gltf_file_report.h"
 #include "json_stream.h"
 
+namespace qevtool {
+
 namespace {
 
 struct FileOptions {
@@ -109,3 +111,5 @@ int RunFileCommand(FileCommand command, const Arguments& args) {
     if (std::fflush(stdout) != 0) return 2;
     return status;
 }
+
+}  // namespace qevtool

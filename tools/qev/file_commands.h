@@ -5,8 +5,12 @@
 
 #include "qev_commands.h"
 
+namespace qevtool {
+
 enum class FileCommand { kInfo, kCheck };
 
 int RunFileCommand(FileCommand command, const Arguments& args);
+
+}  // namespace qevtool
 
 #endif

@@ -5,6 +5,8 @@
 #include "glb_container.h"
 #include "input_file.h"
 
+namespace qevtool {
+
 namespace {
 
 // White space before a JSON value, as JSON defines it.
@@ -22,7 +24,7 @@ FileContent ContentOf(const std::string& path) {
     if (!file.Open(path, error)) return FileContent::kOther;
     unsigned char head[kSpaceLookedThrough];
     const size_t size = std::fread(head, 1, sizeof(head), file.Stream());
-    if (gltfqev::LooksLikeGlb(head, size)) return FileContent::kGlb;
+    if (qevgltf::LooksLikeGlb(head, size)) return FileContent::kGlb;
     for (size_t at = 0; at < size; ++at) {
         if (IsJsonSpace(head[at])) continue;
         return head[at] == '{' ? FileContent::kJsonObject : FileContent::kOther;
@@ -34,9 +36,9 @@ ModelFormat InputFormatOf(const std::string& path) {
     const ModelFormat named = FormatOfPath(path);
     switch (ContentOf(path)) {
     case FileContent::kGlb:
-        return ModelFormat::Glb;
+        return ModelFormat::kGlb;
     case FileContent::kJsonObject:
-        return named == ModelFormat::Json ? ModelFormat::Json : ModelFormat::Gltf;
+        return named == ModelFormat::kJson ? ModelFormat::kJson : ModelFormat::kGltf;
     case FileContent::kOther:
         break;
     }
@@ -48,9 +50,11 @@ bool IsGltfFile(const std::string& path) {
     case FileContent::kGlb:
         return true;
     case FileContent::kJsonObject:
-        return FormatOfPath(path) != ModelFormat::Json;
+        return FormatOfPath(path) != ModelFormat::kJson;
     case FileContent::kOther:
         break;
     }
     return false;
 }
+
+}  // namespace qevtool

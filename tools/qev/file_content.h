@@ -10,6 +10,8 @@
 
 #include "model_files.h"
 
+namespace qevtool {
+
 enum class FileContent { kGlb, kJsonObject, kOther };
 
 // kOther also when the file cannot be opened as a regular file: the reader
@@ -18,12 +20,14 @@ FileContent ContentOf(const std::string& path);
 
 // The format a file is read as: its content first, then its extension. A JSON
 // object is model JSON when the name ends in .json, else glTF; a file that is
-// neither glb nor JSON goes by its extension (ModelFormat::Unknown for an
+// neither glb nor JSON goes by its extension (ModelFormat::kUnknown for an
 // extension qev does not know).
 ModelFormat InputFormatOf(const std::string& path);
 
 // Whether the file holds glTF, by its content alone: a glb, or a JSON object
 // not named .json. (A file named .glb that holds something else is not.)
 bool IsGltfFile(const std::string& path);
+
+}  // namespace qevtool
 
 #endif

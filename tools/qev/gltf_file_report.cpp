@@ -11,6 +11,8 @@
 #include "model_json.h"
 #include "terminal_text.h"
 
+namespace qevtool {
+
 using qevmodel::Json;
 
 namespace {
@@ -109,3 +111,5 @@ void WriteGltfFileJson(const GltfFileFacts& facts, qevmodel::JsonStream& stream)
     stream.End();
     stream.End();
 }
+
+}  // namespace qevtool

@@ -13,6 +13,8 @@
 #include "json_stream.h"
 #include "model.h"
 
+namespace qevtool {
+
 struct GltfFileFacts {
     std::string path;
     uint64_t size = 0;
@@ -32,5 +34,7 @@ uint64_t ErrorCount(const GltfFileFacts& facts);
 void PrintGltfInfoText(const GltfFileFacts& facts, std::FILE* out);
 void PrintGltfCheckText(const GltfFileFacts& facts, std::FILE* out);
 void WriteGltfFileJson(const GltfFileFacts& facts, qevmodel::JsonStream& stream);
+
+}  // namespace qevtool
 
 #endif

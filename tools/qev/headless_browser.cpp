@@ -6,6 +6,8 @@
 #include "base64_text.h"
 #include "scratch_folder.h"
 
+namespace qevtool {
+
 namespace {
 
 // Software WebGL is slow on a loaded machine; a picture that takes longer than
@@ -150,3 +152,5 @@ void HeadlessBrowser::Stop() {
     RemoveScratchFolder(profileDir_);
     profileDir_.clear();
 }
+
+}  // namespace qevtool

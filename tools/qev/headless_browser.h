@@ -12,6 +12,8 @@
 
 #include "browser_process.h"
 
+namespace qevtool {
+
 class HeadlessBrowser {
 public:
     HeadlessBrowser() = default;
@@ -40,5 +42,7 @@ private:
     std::string profileDir_;
     std::string session_;
 };
+
+}  // namespace qevtool
 
 #endif

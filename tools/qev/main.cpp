@@ -9,6 +9,8 @@
 #include "qev_commands.h"
 #include "terminal_text.h"
 
+namespace qevtool {
+
 namespace {
 
 const std::vector<qevcli::Command> kCommands = {
@@ -37,7 +39,10 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
+}  // namespace qevtool
+
 int main(int argc, char** argv) {
+    using namespace qevtool;
     PrepareProcess();
     const Arguments args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (args.empty() && AreDroppedFiles(args)) return ConvertDroppedFiles(args);  // a double-click on qev.exe

@@ -24,6 +24,8 @@
 #include "output_file.h"
 #include "path_parts.h"
 
+namespace qevtool {
+
 namespace {
 
 std::string Lower(std::string text) {
@@ -71,25 +73,25 @@ bool WriteJson(const msModel& model, std::FILE* out) {
 
 ModelFormat FormatOfExtension(const std::string& extension) {
     const std::string e = Lower(extension);
-    if (e == "qev") return ModelFormat::Qev;
-    if (e == "json") return ModelFormat::Json;
-    if (e == "glb") return ModelFormat::Glb;
-    if (e == "gltf") return ModelFormat::Gltf;
-    return ModelFormat::Unknown;
+    if (e == "qev") return ModelFormat::kQev;
+    if (e == "json") return ModelFormat::kJson;
+    if (e == "glb") return ModelFormat::kGlb;
+    if (e == "gltf") return ModelFormat::kGltf;
+    return ModelFormat::kUnknown;
 }
 
 ModelFormat FormatOfPath(const std::string& path) {
     const size_t dot = ExtensionDot(path);
-    if (dot == std::string::npos) return ModelFormat::Unknown;
+    if (dot == std::string::npos) return ModelFormat::kUnknown;
     return FormatOfExtension(path.substr(dot + 1));
 }
 
 const char* ExtensionOf(ModelFormat format) {
     switch (format) {
-    case ModelFormat::Qev: return "qev";
-    case ModelFormat::Json: return "json";
-    case ModelFormat::Glb: return "glb";
-    case ModelFormat::Gltf: return "gltf";
+    case ModelFormat::kQev: return "qev";
+    case ModelFormat::kJson: return "json";
+    case ModelFormat::kGlb: return "glb";
+    case ModelFormat::kGltf: return "gltf";
     default: return "";
     }
 }
@@ -99,7 +101,7 @@ namespace {
 bool ReadModelOfFormat(const std::string& path, const GltfReadOptions& options, msModel& model,
                        std::vector<std::string>& warnings, std::string& error) {
     switch (InputFormatOf(path)) {
-    case ModelFormat::Qev:
+    case ModelFormat::kQev:
     {
         // The importer opens the file itself; a FIFO or a device is refused first.
         if (!qevmodel::CheckInputFile(path, error)) {
@@ -121,10 +123,10 @@ bool ReadModelOfFormat(const std::string& path, const GltfReadOptions& options, 
         }
         return true;
     }
-    case ModelFormat::Json:
+    case ModelFormat::kJson:
         return qevmodel::ReadModelFile(path, model, error);
-    case ModelFormat::Glb:
-    case ModelFormat::Gltf: {
+    case ModelFormat::kGlb:
+    case ModelFormat::kGltf: {
         return GltfFileToModel(path, options, model, warnings, error);
     }
     default:
@@ -165,17 +167,17 @@ namespace {
 
 bool WriteModelOfFormat(msModel& model, const std::string& path, ModelFormat format, std::string& error) {
     switch (format) {
-    case ModelFormat::Qev:
+    case ModelFormat::kQev:
         if (ExportQevFile(&model, path.c_str()) != 0) {
             error = "cannot write " + path;
             return false;
         }
         return true;
-    case ModelFormat::Json:
+    case ModelFormat::kJson:
         return SaveOutputFile(path, [&](std::FILE* out, std::string&) { return WriteJson(model, out); }, error);
-    case ModelFormat::Glb:
+    case ModelFormat::kGlb:
         return SaveOutputFile(path, [&](std::FILE* out, std::string& e) { return WriteGltf(model, true, out, e); }, error);
-    case ModelFormat::Gltf:
+    case ModelFormat::kGltf:
         return SaveOutputFile(path, [&](std::FILE* out, std::string& e) { return WriteGltf(model, false, out, e); },
                               error);
     default:
@@ -185,3 +187,5 @@ bool WriteModelOfFormat(msModel& model, const std::string& path, ModelFormat for
 }
 
 }  // namespace
+
+}  // namespace qevtool

@@ -10,7 +10,9 @@
 #include "gltf_read_options.h"
 #include "model.h"
 
-enum class ModelFormat { Unknown, Qev, Json, Glb, Gltf };
+namespace qevtool {
+
+enum class ModelFormat { kUnknown, kQev, kJson, kGlb, kGltf };
 
 // By extension, case-insensitive; "qev", "json", "glb", "gltf" name the same.
 ModelFormat FormatOfExtension(const std::string& extension);
@@ -26,5 +28,7 @@ bool ReadModelAny(const std::string& path, const GltfReadOptions& options, msMod
 // beside it that takes the path's place only when complete. The model may be
 // emptied (a QEV export hands it to msModel_Destroy).
 bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, std::string& error);
+
+}  // namespace qevtool
 
 #endif

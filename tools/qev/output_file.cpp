@@ -7,6 +7,8 @@
 #include "path_parts.h"
 #include "file_commit.h"
 
+namespace qevtool {
+
 namespace {
 
 // The system's reason for the last failure, or a plain one where it left none
@@ -53,3 +55,5 @@ std::string ReplaceExtension(const std::string& path, const std::string& newExte
     const size_t dot = ExtensionDot(path);
     return (dot == std::string::npos ? path : path.substr(0, dot)) + newExtension;
 }
+
+}  // namespace qevtool

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace qevtool {
+
 // Writes the file's bytes to out; false with a one-line reason when it cannot
 // make them (a write that fails is seen by the save itself).
 using OutputWriter = std::function<bool(std::FILE* out, std::string& error)>;
@@ -20,5 +22,7 @@ bool SaveOutputFile(const std::string& path, const std::string& bytes, std::stri
 
 // PATH with its extension (if any) replaced by newExtension (".html").
 std::string ReplaceExtension(const std::string& path, const std::string& newExtension);
+
+}  // namespace qevtool
 
 #endif

@@ -14,6 +14,8 @@
 #include "view_source.h"
 #include "viewer_page.h"
 
+namespace qevtool {
+
 namespace {
 
 const int kMaxSide = 8192;
@@ -129,3 +131,5 @@ int RunPreviewCommand(const Arguments& args) {
     }
     return status;
 }
+
+}  // namespace qevtool

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace qevtool {
+
 using Arguments = std::vector<std::string>;
 
 int RunInfoCommand(const Arguments& args);
@@ -28,5 +30,7 @@ std::string UseCodePageOption(const std::string& codepage);
 
 // The --codepage line of each command that reads or writes names.
 constexpr const char* kCodePageHelp = "QEV names are in code page CP (932, 1251, ...; default Latin-1)";
+
+}  // namespace qevtool
 
 #endif

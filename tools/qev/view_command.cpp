@@ -8,6 +8,8 @@
 #include "view_source.h"
 #include "viewer_page.h"
 
+namespace qevtool {
+
 namespace {
 
 struct ViewOptions {
@@ -51,3 +53,5 @@ int RunViewCommand(const Arguments& args) {
     }
     return 0;
 }
+
+}  // namespace qevtool

@@ -15,6 +15,8 @@
 #include "path_parts.h"
 #include "viewer_header.h"
 
+namespace qevtool {
+
 namespace {
 
 std::string BaseName(const std::string& path) {
@@ -80,11 +82,11 @@ bool LoadViewSourceOnce(const std::string& path, ViewSource& source, std::string
     source.header["file"] = qevmodel::Latin1ToUtf8(BaseName(path));
     bool loaded = false;
     switch (InputFormatOf(path)) {
-    case ModelFormat::Qev:
+    case ModelFormat::kQev:
         loaded = LoadQev(path, source, error);
         break;
-    case ModelFormat::Glb:
-    case ModelFormat::Gltf:
+    case ModelFormat::kGlb:
+    case ModelFormat::kGltf:
         loaded = LoadGltf(path, source, error);
         source.header["format"] = ContentOf(path) == FileContent::kGlb ? "glb" : "gltf";
         break;
@@ -95,9 +97,9 @@ bool LoadViewSourceOnce(const std::string& path, ViewSource& source, std::string
     if (!loaded) return false;
 
     // The header describes the glb qev itself made for the page.
-    gltfqev::GlbChunks chunks;
+    qevgltf::GlbChunks chunks;
     nlohmann::json gltf;
-    if (gltfqev::SplitGlb(source.glb.data(), source.glb.size(), chunks, error))
+    if (qevgltf::SplitGlb(source.glb.data(), source.glb.size(), chunks, error))
         gltf = nlohmann::json::parse(chunks.json, chunks.json + chunks.jsonLength, nullptr, false);
     if (!chunks.json || gltf.is_discarded() || !gltf.is_object()) {
         error = path + ": the glb made for the page does not read back" + (error.empty() ? "" : ": " + error);
@@ -120,3 +122,5 @@ bool LoadViewSource(const std::string& path, ViewSource& source, std::string& er
     }
     return false;
 }
+
+}  // namespace qevtool

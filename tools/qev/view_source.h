@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace qevtool {
+
 struct ViewSource {
     nlohmann::json header;
     std::vector<unsigned char> glb;
@@ -18,5 +20,7 @@ struct ViewSource {
 // converted), a .glb or a .gltf, told apart by content. On failure a one-line
 // reason that starts with the path.
 bool LoadViewSource(const std::string& path, ViewSource& source, std::string& error);
+
+}  // namespace qevtool
 
 #endif

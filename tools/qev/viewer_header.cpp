@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+namespace qevtool {
+
 namespace {
 
 using nlohmann::json;
@@ -124,3 +126,5 @@ void DescribeGltfForViewer(const nlohmann::json& gltf, nlohmann::json& header) {
     header["meshes"] = DescribeMeshes(gltf);
     header["bones"] = DescribeBones(gltf);
 }
+
+}  // namespace qevtool

@@ -12,7 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+namespace qevtool {
+
 // Adds "meshes" and "bones" to header from the glTF JSON.
 void DescribeGltfForViewer(const nlohmann::json& gltf, nlohmann::json& header);
+
+}  // namespace qevtool
 
 #endif

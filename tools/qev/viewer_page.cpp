@@ -6,6 +6,8 @@
 #include "terminal_text.h"
 #include "viewer_assets.h"
 
+namespace qevtool {
+
 bool ViewerPageAvailable() { return kViewerAvailable; }
 
 std::string ViewerMissingMessage() {
@@ -80,3 +82,5 @@ std::string MakeViewerPage(const nlohmann::json& header, const std::vector<unsig
     }
     return page;
 }
+
+}  // namespace qevtool

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace qevtool {
+
 // False when this qev was built without the viewer (no node_modules at build time).
 bool ViewerPageAvailable();
 
@@ -15,5 +17,7 @@ bool ViewerPageAvailable();
 std::string ViewerMissingMessage();
 
 std::string MakeViewerPage(const nlohmann::json& header, const std::vector<unsigned char>& glb);
+
+}  // namespace qevtool
 
 #endif

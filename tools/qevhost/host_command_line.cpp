@@ -16,7 +16,7 @@ const char kExitStatus[] =
 
 // The options of import and export: one line per option. --into is import's.
 void DefinePlugInOptions(qevcli::CommandLine& line, HostOptions& options) {
-    if (options.command == Command::Import)
+    if (options.command == Command::kImport)
         line.Value("--into", "MODEL.json", options.modelPath, "import into this model instead of an empty one");
     line.Flag("--cancel", options.cancel, "the file dialog returns \"nothing chosen\"");
     line.Flag("--null-model", options.nullModel, "Execute is called with a null model handle");
@@ -39,7 +39,7 @@ int Report(const HostOutcome& outcome) {
 
 int RunImport(const std::vector<std::string>& args) {
     HostOptions options;
-    options.command = Command::Import;
+    options.command = Command::kImport;
     std::vector<std::string> files;
     qevcli::CommandLine line("qevhost", "import", {"[OPTIONS] FILE"},
                              std::string("Runs the importer on an empty model (or MODEL.json), its file dialog\n"
@@ -56,7 +56,7 @@ int RunImport(const std::vector<std::string>& args) {
 
 int RunExport(const std::vector<std::string>& args) {
     HostOptions options;
-    options.command = Command::Export;
+    options.command = Command::kExport;
     std::vector<std::string> files;
     qevcli::CommandLine line("qevhost", "export", {"[OPTIONS] MODEL.json FILE"},
                              std::string("Runs the exporter on MODEL.json, its file dialog answering FILE.\n") +
@@ -73,7 +73,7 @@ int RunExport(const std::vector<std::string>& args) {
 
 int RunInfo(const std::vector<std::string>& args) {
     HostOptions options;
-    options.command = Command::Info;
+    options.command = Command::kInfo;
     qevcli::CommandLine line("qevhost", "info", {""}, "Prints the type value and title of both plug-ins as JSON.");
     const int parsed = line.Parse(args);
     if (parsed != qevcli::kRun) return parsed;

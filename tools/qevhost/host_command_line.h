@@ -7,10 +7,10 @@
 
 namespace qevhost {
 
-enum class Command { Info, Import, Export };
+enum class Command { kInfo, kImport, kExport };
 
 struct HostOptions {
-    Command command = Command::Info;
+    Command command = Command::kInfo;
     std::string qevPath;     // the file the dialog answers with
     std::string modelPath;   // export's MODEL.json, or import's --into
     std::string plugInPath;  // empty: the plug-in beside qevhost

@@ -105,7 +105,7 @@ HostOutcome RunPlugInCommand(const HostOptions& options) {
     std::string error;
     if (!options.modelPath.empty() && !ReadModelFile(options.modelPath, model, error)) return HostError(error);
 
-    const bool importing = options.command == Command::Import;
+    const bool importing = options.command == Command::kImport;
     const std::string path =
         options.plugInPath.empty() ? PlugInBesideHost(importing ? kImporterBase : kExporterBase) : options.plugInPath;
     PlugInLibrary library;
@@ -141,10 +141,10 @@ HostOutcome RunPlugInCommand(const HostOptions& options) {
 
 HostOutcome RunHost(const HostOptions& options) {
     switch (options.command) {
-    case Command::Info:
+    case Command::kInfo:
         return RunInfo();
-    case Command::Import:
-    case Command::Export:
+    case Command::kImport:
+    case Command::kExport:
         break;
     }
     return RunPlugInCommand(options);

@@ -16,6 +16,8 @@
 #include "qev_format.h"
 #include "terminal_text.h"
 
+namespace qevtool {
+
 namespace {
 
 std::string Plural(int64_t n, const char* one, const char* many) {
@@ -382,3 +384,5 @@ std::string QuotedName(const std::string& bytes) {
     }
     return qevmodel::TerminalText(text) + "\"";
 }
+
+}  // namespace qevtool

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+struct msModel;  // the host's model, as the importer fills it
+
+namespace qevtool {
+
 enum class Severity { kWarning, kError };
 
 struct Problem {
@@ -46,8 +50,6 @@ struct BoneFacts {
     int32_t hostBone;    // the model's bone it was bound to: its name is the one the host sees
     int32_t sameNameAs;  // the first file bone bound to the same host bone, or -1
 };
-
-struct msModel;
 
 struct FileFacts {
     std::shared_ptr<const msModel> model;  // what the importer made of the file, with the mesh names whole
@@ -97,5 +99,7 @@ std::string BlockPrefix(const FileFacts& facts, int32_t block);
 
 // A name's bytes as text for people: Latin-1 as UTF-8, control bytes as \xNN, in quotes.
 std::string QuotedName(const std::string& bytes);
+
+}  // namespace qevtool
 
 #endif

@@ -9,6 +9,8 @@
 #include "file_facts.h"
 #include "json_stream.h"
 
+namespace qevtool {
+
 // "ok" or "2 errors, 1 warning": the integrity line both commands print.
 std::string IntegritySummary(const FileFacts& facts);
 
@@ -19,5 +21,7 @@ void PrintCheckText(const FileFacts& facts, std::FILE* out);
 void WriteFileJson(const FileFacts& facts, qevmodel::JsonStream& stream);
 // The entry of a file that could not be read.
 void WriteUnreadableFileJson(const std::string& path, const std::string& error, qevmodel::JsonStream& stream);
+
+}  // namespace qevtool
 
 #endif

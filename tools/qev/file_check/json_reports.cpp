@@ -1,6 +1,8 @@
 #include "file_reports.h"
 #include "model_json.h"
 
+namespace qevtool {
+
 using qevmodel::Json;
 using qevmodel::JsonStream;
 using qevmodel::Latin1ToUtf8;
@@ -70,3 +72,5 @@ void WriteUnreadableFileJson(const std::string& path, const std::string& error, 
     json["error"] = error;
     stream.Value(json);
 }
+
+}  // namespace qevtool

@@ -3,6 +3,8 @@
 #include "file_reports.h"
 #include "terminal_text.h"
 
+namespace qevtool {
+
 namespace {
 
 std::string Plural(int64_t n, const char* one, const char* many) {
@@ -104,3 +106,5 @@ void PrintCheckText(const FileFacts& facts, std::FILE* out) {
     std::fprintf(out, "%s: %s\n", qevmodel::TerminalText(facts.path).c_str(), IntegritySummary(facts).c_str());
     PrintProblems(facts, out);
 }
+
+}  // namespace qevtool

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace qevtool {
+
 // The browser program: $QEV_BROWSER when set, else where the platform's
 // browsers are installed. Empty when there is none.
 std::string FindBrowser();
@@ -47,5 +49,7 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+}  // namespace qevtool
 
 #endif

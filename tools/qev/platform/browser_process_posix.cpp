@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+namespace qevtool {
+
 namespace {
 
 // A regular file this user may run: a folder or a device is no browser.
@@ -182,3 +184,5 @@ void BrowserProcess::Stop() {
     if (s.fromBrowser >= 0) close(s.fromBrowser);
     s.toBrowser = s.fromBrowser = -1;
 }
+
+}  // namespace qevtool

@@ -13,6 +13,8 @@
 
 #include "utf16_windows.h"
 
+namespace qevtool {
+
 namespace {
 
 // The C runtime's flags of an inherited descriptor.
@@ -237,3 +239,5 @@ void BrowserProcess::Stop() {
     CloseIfOpen(s.toBrowser);
     CloseIfOpen(s.fromBrowser);
 }
+
+}  // namespace qevtool

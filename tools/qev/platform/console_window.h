@@ -4,7 +4,11 @@
 #ifndef QEV_TOOL_CONSOLE_WINDOW_H
 #define QEV_TOOL_CONSOLE_WINDOW_H
 
+namespace qevtool {
+
 // True when no other program (a shell) shares qev's console window.
 bool ConsoleOpenedForQevAlone();
+
+}  // namespace qevtool
 
 #endif

@@ -2,9 +2,13 @@
 
 #include <windows.h>
 
+namespace qevtool {
+
 // A console opened from a shell lists the shell too; one that Windows opened
 // for qev lists qev alone.
 bool ConsoleOpenedForQevAlone() {
     DWORD processes[2];
     return GetConsoleProcessList(processes, 2) == 1;
 }
+
+}  // namespace qevtool

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace qevtool {
+
 // True only when both exist and are the same file.
 bool SameFile(const std::string& a, const std::string& b);
 
@@ -13,5 +15,7 @@ bool PathTaken(const std::string& path);
 
 // True when path names a folder.
 bool IsFolder(const std::string& path);
+
+}  // namespace qevtool
 
 #endif

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace qevtool {
+
 namespace {
 
 bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
@@ -32,3 +34,5 @@ bool IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+}  // namespace qevtool

@@ -2,9 +2,13 @@
 #ifndef QEV_TOOL_PROCESS_SETUP_H
 #define QEV_TOOL_PROCESS_SETUP_H
 
+namespace qevtool {
+
 // Linux: a file cut short while mapped ends qev with one line instead of a
 // bare bus error. Windows: UTF-8 on the console, the same one line for a
 // mapped file that can no longer be read, and no error dialog boxes.
 void PrepareProcess();
+
+}  // namespace qevtool
 
 #endif

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+namespace qevtool {
+
 namespace {
 
 // A .glb is read where the system maps it. If another program cuts the file
@@ -19,3 +21,5 @@ void FileCutWhileRead(int) {
 }  // namespace
 
 void PrepareProcess() { std::signal(SIGBUS, FileCutWhileRead); }
+
+}  // namespace qevtool

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace qevtool {
+
 namespace {
 
 UINT gConsoleCodePage = 0;
@@ -37,3 +39,5 @@ void PrepareProcess() {
     else gConsoleCodePage = 0;
     AddVectoredExceptionHandler(1, FileUnreadableWhileRead);
 }
+
+}  // namespace qevtool

@@ -5,11 +5,15 @@
 
 #include <string>
 
+namespace qevtool {
+
 // A new, empty folder whose name starts with prefix ("qev-preview-"). False
 // with a one-line reason when none can be made.
 bool MakeScratchFolder(const std::string& prefix, std::string& folder, std::string& error);
 
 // Removes folder and everything in it; quietly leaves what cannot go.
 void RemoveScratchFolder(const std::string& folder);
+
+}  // namespace qevtool
 
 #endif

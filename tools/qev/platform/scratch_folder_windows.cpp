@@ -9,6 +9,8 @@
 
 #include "utf16_windows.h"
 
+namespace qevtool {
+
 bool MakeScratchFolder(const std::string& prefix, std::string& folder, std::string& error) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
@@ -38,3 +40,5 @@ void RemoveScratchFolder(const std::string& folder) {
     // u8path: the name is UTF-8, which a plain path would read in another code.
     if (!folder.empty()) std::filesystem::remove_all(std::filesystem::u8path(folder), ignored);
 }
+
+}  // namespace qevtool

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace qevtool {
+
 std::wstring Utf8ToUtf16(const std::string& text) {
     if (text.empty()) return std::wstring();
     const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
@@ -17,3 +19,5 @@ std::string Utf16ToUtf8(const std::wstring& text) {
     if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &narrow[0], size, nullptr, nullptr);
     return narrow;
 }
+
+}  // namespace qevtool

@@ -5,7 +5,11 @@
 
 #include <string>
 
+namespace qevtool {
+
 std::wstring Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::wstring& text);
+
+}  // namespace qevtool
 
 #endif
