@@ -35,7 +35,14 @@ int RunImportCommand(msModel* model) {
     return ImportQevFile(model, szFile);
 }
 
-int ImportQevFile(msModel* model, const char* path) { return ImportQevFileObserved(model, path, nullptr, nullptr); }
+int ImportQevFile(msModel* model, const char* path) {
+    if (!model || !path) return -1;
+    FILE* file = fopen(path, "rb");
+    if (!file) return -1;
+    const int result = ImportQevStreamObserved(model, file, nullptr, nullptr);
+    fclose(file);
+    return result;
+}
 
 namespace {
 
@@ -53,17 +60,11 @@ void FillOutcome(const QevReader* reader, QevReadOutcome* outcome) {
 // A file that ends early is no error: whatever was read whole stays in the
 // model and the result is 0, as for a complete file. A host that refuses an
 // item ends the reading the same way, but that is a failure: -1.
-int ImportQevFileObserved(msModel* model, const char* path, const QevReadObserver* observer,
-                          QevReadOutcome* outcome) {
-    if (!model || !path) return -1;
-    FILE* file = fopen(path, "rb");
-    if (!file) return -1;
+int ImportQevStreamObserved(msModel* model, FILE* file, const QevReadObserver* observer, QevReadOutcome* outcome) {
+    if (!model || !file) return -1;
     // The reader's buffer is on the heap: the host's stack is not ours to size.
     void* readerMemory = IsRegularFile(file) ? malloc(sizeof(QevReader)) : NULL;
-    if (!readerMemory) {
-        fclose(file);
-        return -1;
-    }
+    if (!readerMemory) return -1;
     QevReader* reader = new (readerMemory) QevReader;
     QevReader_Init(reader, file);
     reader->observer = observer;
@@ -86,7 +87,6 @@ int ImportQevFileObserved(msModel* model, const char* path, const QevReadObserve
     if (!MergeBones(reader, model, version, &meshTable)) hostAccepted = false;
     if (outcome) FillOutcome(reader, outcome);
 
-    fclose(file);
     IndexList_Release(&meshTable);
     reader->~QevReader();
     free(readerMemory);

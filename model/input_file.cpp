@@ -104,11 +104,6 @@ bool InputFile::ReadAll(std::vector<unsigned char>& bytes, uint64_t limit, std::
     return true;
 }
 
-bool CheckInputFile(const std::string& path, std::string& error) {
-    InputFile file;
-    return file.Open(path, error);
-}
-
 bool ReadInputFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
     InputFile file;
     return file.Open(path, error) && file.ReadAll(bytes, file.Size(), error);

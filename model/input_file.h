@@ -40,10 +40,6 @@ private:
     uint64_t size_ = 0;
 };
 
-// Whether path can be opened as a regular file; the file is closed again. For
-// readers that open the file themselves (the plug-ins' importer).
-bool CheckInputFile(const std::string& path, std::string& error);
-
 // Reads the whole regular file at path.
 bool ReadInputFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
 

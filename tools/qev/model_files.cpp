@@ -103,17 +103,14 @@ bool ReadModelOfFormat(const std::string& path, const GltfReadOptions& options, 
     switch (InputFormatOf(path)) {
     case ModelFormat::kQev:
     {
-        // The importer opens the file itself; a FIFO or a device is refused first.
-        if (!qevmodel::CheckInputFile(path, error)) {
-            error = "cannot open: " + error;
-            return false;
-        }
         // What the importer reads of a damaged file is converted, as the
         // host would load it, with the damage said; a stop the importer
         // could not read past (memory ran out) fails the conversion.
-        if (getenv("QEV_PLAIN")) { return ImportQevFile(&model, path.c_str()) == 0; }
         FileFacts facts;
-        if (!ReadQevModel(path, model, facts, error, FactChecks::kNamesAndCounts)) return false;
+        if (!ReadQevModel(path, model, facts, error, FactChecks::kNamesAndCounts)) {
+            error = "cannot open: " + error;
+            return false;
+        }
         for (const Problem& problem : facts.problems) {
             if (problem.code == "not_read") {
                 error = problem.message;

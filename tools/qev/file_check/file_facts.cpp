@@ -327,7 +327,10 @@ int32_t ReadsAsVersion(int32_t version) { return version < 2 ? 1 : version > 4 ?
 
 bool ReadFileFacts(const std::string& path, FileFacts& facts, std::string& error) {
     auto model = std::make_shared<msModel>();
-    if (!ReadQevModel(path, *model, facts, error)) return false;
+    if (!ReadQevModel(path, *model, facts, error)) {
+        error = "cannot read " + path + ": " + error;
+        return false;
+    }
     facts.model = model;
     return true;
 }
@@ -336,26 +339,22 @@ bool ReadQevModel(const std::string& path, msModel& model, FileFacts& facts, std
     facts = FileFacts();
     facts.path = path;
     // Opened without blocking and checked as opened: a FIFO or a device is
-    // refused before the importer would wait on it or read it without end.
-    {
-        qevmodel::InputFile file;
-        if (!file.Open(path, error)) {
-            error = "cannot read " + path + ": " + error;
-            return false;
-        }
-        facts.size = file.Size();
-    }
+    // refused before the importer would wait on it or read it without end,
+    // and the importer reads the file checked, never the path again.
+    qevmodel::InputFile file;
+    if (!file.Open(path, error)) return false;
+    facts.size = file.Size();
 
     facts.model = std::shared_ptr<const msModel>(&model, [](const msModel*) {});  // the caller's
     Collector collector(facts, model, checks);
     const QevReadObserver observer = {&collector, Collector::OnRead};
     QevReadOutcome outcome = {};
-    outcome.endOffset = UINT64_MAX;  // stays so when the file could not be opened
+    outcome.endOffset = UINT64_MAX;  // stays so when the reading could not begin
     // -1 after reading began means the model refused an item: the facts hold
     // up to there and the stop is reported as a problem.
-    if (ImportQevFileObserved(&model, path.c_str(), &observer, &outcome) != 0 &&
+    if (ImportQevStreamObserved(&model, file.Stream(), &observer, &outcome) != 0 &&
         outcome.endOffset == UINT64_MAX) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+        error = "not enough memory";
         return false;
     }
     collector.Finish(outcome);

@@ -87,7 +87,8 @@ enum class FactChecks {
 };
 
 // The same reading into model (empty), for a caller that keeps the model:
-// facts.model then refers to it and is valid as long as it lives.
+// facts.model then refers to it and is valid as long as it lives. On false,
+// error is the reason alone, without the path.
 bool ReadQevModel(const std::string& path, msModel& model, FileFacts& facts, std::string& error,
                   FactChecks checks = FactChecks::kAll);
 
