@@ -7,6 +7,18 @@
 
 namespace {
 
+TempFileWatcher gWatcher = nullptr;
+
+void Tell(TempFileEvent event, const char* tempPath) {
+    if (gWatcher) gWatcher(event, tempPath);
+}
+
+// Removes the temporary file and tells the watcher it is gone.
+void RemoveTemp(PendingFile* file) {
+    filecommit::RemoveFile(file->szTemp);
+    Tell(TempFileEvent::kGone, file->szTemp);
+}
+
 void ReleaseMemory(PendingFile* file) {
     free(file->szTarget);
     free(file->szTemp);
@@ -25,6 +37,8 @@ char* filecommit::CopyOf(const char* text, size_t length) {
     copy[length] = '\0';
     return copy;
 }
+
+void WatchTempFiles(TempFileWatcher watcher) { gWatcher = watcher; }
 
 PendingFile::~PendingFile() { AbandonPendingFile(this); }
 
@@ -47,8 +61,11 @@ bool OpenPendingFile(const char* targetPath, PendingFile* file) {
     }
     file->targetExists = kind == filecommit::kTargetWritableFile;
 
+    Tell(TempFileEvent::kCreating, nullptr);
     const filecommit::TempOutcome outcome =
         filecommit::CreateTempBeside(file->szTarget, file->targetExists, &file->szTemp, &file->stream);
+    if (outcome == filecommit::kTempCreated) Tell(TempFileEvent::kMade, file->szTemp);
+    else Tell(TempFileEvent::kNotMade, nullptr);
     if (outcome == filecommit::kFolderRefusesNewFiles && file->targetExists) {
         // A plain write would still succeed here; so does the save, without
         // the protection of the temporary file.
@@ -82,7 +99,8 @@ bool CommitPendingFile(PendingFile* file) {
     bool placed = complete;
     if (!file->inPlace) {
         if (complete) placed = filecommit::PutInPlace(file->szTemp, file->szTarget, file->targetExists);
-        if (!placed) filecommit::RemoveFile(file->szTemp);
+        if (placed) Tell(TempFileEvent::kGone, file->szTemp);
+        else RemoveTemp(file);
     }
     file->failed = true;
     file->inPlace = false;
@@ -94,7 +112,7 @@ void AbandonPendingFile(PendingFile* file) {
     if (file->stream) {
         fclose(file->stream);
         file->stream = nullptr;
-        if (!file->inPlace) filecommit::RemoveFile(file->szTemp);
+        if (!file->inPlace) RemoveTemp(file);
     }
     file->failed = true;
     file->inPlace = false;

@@ -61,4 +61,13 @@ bool CommitPendingFile(PendingFile* file);
 // Closes the stream and removes the temporary file without committing.
 void AbandonPendingFile(PendingFile* file);
 
+// For a program that must remove an unfinished temporary file when a signal
+// ends it (qev); the plug-ins watch nothing. The watcher hears kCreating just
+// before a temporary file is made, then kMade with its path or
+// kNotMade, and kGone with the path once the file has been removed or has
+// taken the target's place. A null watcher stops the watching.
+enum class TempFileEvent { kCreating, kMade, kNotMade, kGone };
+typedef void (*TempFileWatcher)(TempFileEvent event, const char* tempPath);
+void WatchTempFiles(TempFileWatcher watcher);
+
 #endif
