@@ -36,7 +36,7 @@ bool HeadlessBrowser::Start(const std::string& program, std::string& error) {
         "--proxy-server=127.0.0.1:9", "--proxy-bypass-list=<-loopback>", "--host-resolver-rules=MAP * ~NOTFOUND"};
     for (const std::string& arg : PlatformBrowserArguments()) args.push_back(arg);
     args.push_back("about:blank");
-    if (!process_.Start(program, args, error)) return false;
+    if (!process_.Start(program, args, profileDir_, error)) return false;
 
     nlohmann::json result;
     if (!Call("Target.createTarget", {{"url", "about:blank"}}, false, result, error)) return false;

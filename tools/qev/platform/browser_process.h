@@ -30,9 +30,11 @@ public:
     BrowserProcess& operator=(const BrowserProcess&) = delete;
     ~BrowserProcess();
 
-    // Starts program with arguments, its standard streams on nothing. False
-    // with a one-line reason.
-    bool Start(const std::string& program, const std::vector<std::string>& arguments, std::string& error);
+    // Starts program with arguments, its standard streams on nothing and its
+    // own temporary files in tempFolder (POSIX: TMPDIR), which qev removes
+    // with the browser. False with a one-line reason.
+    bool Start(const std::string& program, const std::vector<std::string>& arguments, const std::string& tempFolder,
+               std::string& error);
     bool Running() const;
 
     // Writes all of bytes to the pipe; false when the browser has ended.

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "interrupt_cleanup.h"
+
 namespace qevtool {
 
 namespace {
@@ -74,7 +76,8 @@ std::vector<std::string> PlatformBrowserArguments() {
 }
 
 struct BrowserProcess::State {
-    pid_t pid = -1;
+    pid_t pid = -1;  // also the id of the browser's own process group
+    int interruptSlot = -1;
     int toBrowser = -1;
     int fromBrowser = -1;
 };
@@ -86,7 +89,7 @@ BrowserProcess::~BrowserProcess() { Stop(); }
 bool BrowserProcess::Running() const { return state_->pid > 0; }
 
 bool BrowserProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                           std::string& error) {
+                           const std::string& tempFolder, std::string& error) {
     // A browser that dies mid-write must give an error, not end qev.
     signal(SIGPIPE, SIG_IGN);
     int toChild[2], fromChild[2];
@@ -102,7 +105,12 @@ bool BrowserProcess::Start(const std::string& program, const std::vector<std::st
     }
     std::vector<std::string> args = {program};
     args.insert(args.end(), arguments.begin(), arguments.end());
+    const std::string tempVariable = "TMPDIR=" + tempFolder;
     State& s = *state_;
+    // The browser runs in a process group of its own, which an interrupt or
+    // a stop ends whole, helpers included; a Ctrl+C in the terminal reaches
+    // qev alone. The group is in the interrupt table before one can look.
+    const InterruptsHeld held;
     s.pid = fork();
     if (s.pid < 0) {
         error = std::string("cannot start the browser (") + strerror(errno) + ")";
@@ -110,6 +118,8 @@ bool BrowserProcess::Start(const std::string& program, const std::vector<std::st
         return false;
     }
     if (s.pid == 0) {
+        setpgid(0, 0);
+        DefaultInterruptsInChild();
         dup2(toChild[0], 3);
         dup2(fromChild[1], 4);
         for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) {
@@ -122,9 +132,12 @@ bool BrowserProcess::Start(const std::string& program, const std::vector<std::st
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
+        putenv(const_cast<char*>(tempVariable.c_str()));
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    setpgid(s.pid, s.pid);  // also here: whichever runs first, the group exists when fork returns
+    s.interruptSlot = EndProcessGroupOnInterrupt(s.pid);
     close(toChild[0]);
     close(fromChild[1]);
     s.toBrowser = toChild[1];
@@ -168,16 +181,19 @@ BrowserProcess::Received BrowserProcess::Read(std::string& into, int timeoutMs) 
 void BrowserProcess::Stop() {
     State& s = *state_;
     if (s.pid > 0) {
-        // Give it a moment to close cleanly, then make sure it is gone.
-        bool exited = false;
-        for (int i = 0; i < 100 && !exited; ++i) {
-            exited = waitpid(s.pid, nullptr, WNOHANG) == s.pid;
-            if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Give it a moment to close cleanly, then make sure it is gone with
+        // every helper it started. It is not reaped before its group is
+        // killed, so the group's id cannot meanwhile name someone else's.
+        siginfo_t ended = {};
+        for (int i = 0; i < 100; ++i) {
+            ended.si_pid = 0;
+            if (waitid(P_PID, id_t(s.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid == s.pid) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (!exited) {
-            kill(s.pid, SIGKILL);
-            waitpid(s.pid, nullptr, 0);
-        }
+        kill(-s.pid, SIGKILL);
+        waitpid(s.pid, nullptr, 0);
+        ForgetOnInterrupt(s.interruptSlot);
+        s.interruptSlot = -1;
         s.pid = -1;
     }
     if (s.toBrowser >= 0) close(s.toBrowser);

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include "interrupt_cleanup.h"
 #include "utf16_windows.h"
 
 namespace qevtool {
@@ -114,6 +115,7 @@ std::vector<std::string> PlatformBrowserArguments() { return {}; }
 struct BrowserProcess::State {
     HANDLE process = nullptr;
     HANDLE job = nullptr;
+    int interruptSlot = -1;
     HANDLE toBrowser = nullptr;
     HANDLE fromBrowser = nullptr;
 };
@@ -125,7 +127,8 @@ BrowserProcess::~BrowserProcess() { Stop(); }
 bool BrowserProcess::Running() const { return state_->process != nullptr; }
 
 bool BrowserProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                           std::string& error) {
+                           const std::string& tempFolder, std::string& error) {
+    (void)tempFolder;  // not passed on: the browser keeps qev's environment
     State& s = *state_;
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE browserReads = nullptr, browserWrites = nullptr;
@@ -185,6 +188,7 @@ bool BrowserProcess::Start(const std::string& program, const std::vector<std::st
             CloseIfOpen(s.job);
         }
     }
+    if (s.job) s.interruptSlot = EndProcessGroupOnInterrupt(reinterpret_cast<intptr_t>(s.job));
     ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     return true;
@@ -235,6 +239,8 @@ void BrowserProcess::Stop() {
         }
         CloseIfOpen(s.process);
     }
+    ForgetOnInterrupt(s.interruptSlot);
+    s.interruptSlot = -1;
     CloseIfOpen(s.job);  // ends what the browser left running
     CloseIfOpen(s.toBrowser);
     CloseIfOpen(s.fromBrowser);

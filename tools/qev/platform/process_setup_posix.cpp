@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include "interrupt_cleanup.h"
+
 namespace qevtool {
 
 namespace {
@@ -20,6 +22,9 @@ void FileCutWhileRead(int) {
 
 }  // namespace
 
-void PrepareProcess() { std::signal(SIGBUS, FileCutWhileRead); }
+void PrepareProcess() {
+    std::signal(SIGBUS, FileCutWhileRead);
+    InstallInterruptCleanup();
+}
 
 }  // namespace qevtool

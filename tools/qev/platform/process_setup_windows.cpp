@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "interrupt_cleanup.h"
+
 namespace qevtool {
 
 namespace {
@@ -38,6 +40,7 @@ void PrepareProcess() {
     if (gConsoleCodePage && gConsoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) atexit(RestoreConsoleCodePage);
     else gConsoleCodePage = 0;
     AddVectoredExceptionHandler(1, FileUnreadableWhileRead);
+    InstallInterruptCleanup();
 }
 
 }  // namespace qevtool
