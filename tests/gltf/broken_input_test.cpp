@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "gltf_files.h"
 #include "gltf_test_support.h"
 #include "gltf_to_model.h"
 #include "model_to_gltf.h"
@@ -217,6 +218,44 @@ TEST(GltfBrokenInput, FuzzInputsAreRefusedInOurWords) {
                          warnings, error))
             ExpectOurWords(error);
     }
+}
+
+// The inputs of the fuzzer of a .gltf with files beside it, made as it makes
+// them (in a folder whose parent holds a secret): any refusal is one line of
+// ours and no model holds the secret's bytes; the seeds hold both kinds.
+TEST(GltfBrokenInput, FuzzInputsWithSideFilesAreRefusedInOurWords) {
+    std::vector<std::string> paths = FilesIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_files_seeds");
+    const std::vector<std::string> regressions =
+        FilesIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_files_regressions");
+    ASSERT_FALSE(paths.empty());
+    paths.insert(paths.end(), regressions.begin(), regressions.end());
+    const unsigned char fill = 0x5A;
+    int read = 0, refused = 0;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        testsupport::ScratchFolder parent;
+        std::string error;
+        ASSERT_TRUE(qevfuzz::WriteSecret(parent.path(), fill, error)) << error;
+        const std::string folder = parent.File("model");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const testsupport::Bytes bytes = testsupport::ReadFile(path);
+        std::vector<std::string> made;
+        const bool madeFiles =
+            qevfuzz::MakeGltfFiles(qevfuzz::SplitGltfFiles(bytes.data(), bytes.size()), folder, made, error);
+        EXPECT_TRUE(madeFiles) << error;
+        msModel model;
+        std::vector<std::string> warnings;
+        if (madeFiles && GltfFileToModel(folder + "/" + qevfuzz::kGltfName, GltfReadOptions(), model, warnings, error)) {
+            EXPECT_FALSE(qevfuzz::HoldsSecret(qevfuzz::ModelBytes(model), fill));
+            ++read;
+        } else if (madeFiles) {
+            ExpectOurWords(error);
+            ++refused;
+        }
+        qevfuzz::RemoveTree(folder);
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // Images are never read: a texture's file that would block if opened (a FIFO)
