@@ -32,6 +32,17 @@ void Required(const json& object, const std::string& pointer, std::initializer_l
         if (!object.contains(key)) throw Fault{pointer, "no " + std::string(key) + ", which glTF requires here"};
 }
 
+// The values at keys, where present, are whole numbers (0, 1, 2, ...): a
+// parser would read "zero" or 1.5 as some number the file never gave.
+void WholeNumbers(const json& object, const std::string& pointer, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        if (!object.contains(key)) continue;
+        const json& value = object[key];
+        if (!value.is_number_integer() || (!value.is_number_unsigned() && value.get<int64_t>() < 0))
+            throw Fault{pointer + "/" + key, "not a whole number"};
+    }
+}
+
 size_t Size(const json& root, const char* list) {
     return root.contains(list) && root[list].is_array() ? root[list].size() : 0;
 }
@@ -74,16 +85,23 @@ void Check(const json& root) {
 
     const json none = json::array();
     auto list = [&](const char* key) -> const json& { return root.contains(key) ? root[key] : none; };
-    for (size_t i = 0; i < list("buffers").size(); ++i) Required(list("buffers")[i], "/buffers/" + std::to_string(i), {"byteLength"});
+    for (size_t i = 0; i < list("buffers").size(); ++i) {
+        const std::string at = "/buffers/" + std::to_string(i);
+        Required(list("buffers")[i], at, {"byteLength"});
+        WholeNumbers(list("buffers")[i], at, {"byteLength"});
+    }
     for (size_t i = 0; i < list("bufferViews").size(); ++i) {
         const std::string at = "/bufferViews/" + std::to_string(i);
         Required(list("bufferViews")[i], at, {"buffer", "byteLength"});
         Index(root, list("bufferViews")[i], "buffer", at, "buffers", "buffer");
+        WholeNumbers(list("bufferViews")[i], at, {"byteOffset", "byteLength", "byteStride", "target"});
     }
     for (size_t i = 0; i < list("accessors").size(); ++i) {
         const std::string at = "/accessors/" + std::to_string(i);
         Required(list("accessors")[i], at, {"componentType", "count", "type"});
         Index(root, list("accessors")[i], "bufferView", at, "bufferViews", "buffer view");
+        WholeNumbers(list("accessors")[i], at, {"byteOffset", "componentType", "count"});
+        if (!list("accessors")[i]["type"].is_string()) throw Fault{at + "/type", "not a type name"};
     }
     for (size_t m = 0; m < list("meshes").size(); ++m) {
         const json& mesh = list("meshes")[m];
@@ -99,6 +117,7 @@ void Check(const json& root) {
                 Index(root, primitive["attributes"], attribute.key().c_str(), here + "/attributes", "accessors",
                       "accessor");
             Index(root, primitive, "indices", here, "accessors", "accessor");
+            WholeNumbers(primitive, here, {"mode"});
             Index(root, primitive, "material", here, "materials", "material");
         }
     }

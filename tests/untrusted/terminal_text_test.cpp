@@ -93,9 +93,9 @@ TEST(TerminalText, NoCommandPrintsAControlFromAPathANameOrAUri) {
     }
 }
 
-// Nesting beyond any model: one line each, and the other files of the same
-// call are still converted. A byteOffset of the wrong type is read as absent
-// (tinygltf's rule), which once stopped view with an uncaught exception.
+// Nesting beyond any model and a byteOffset of the wrong type (which once
+// stopped view with an uncaught exception, and which tinygltf would read as
+// 0): one line each, and the other files of the same call are still converted.
 TEST(BadFiles, EachGivesOneLineAndTheOthersAreStillDone) {
     ScratchFolder folder;
     const std::string triangle =
@@ -120,13 +120,17 @@ TEST(BadFiles, EachGivesOneLineAndTheOthersAreStillDone) {
         RunBuiltProgram("qev", {"convert", folder.File("typed.gltf"), folder.File("deep.gltf"), folder.File("deep.json"),
                                 folder.File("good.gltf"), "--to", "glb", "--out-dir", out.path()});
     EXPECT_EQ(convert.exitStatus, 1);
-    EXPECT_EQ(std::count(convert.err.begin(), convert.err.end(), '\n'), 2) << convert.err;
+    EXPECT_EQ(std::count(convert.err.begin(), convert.err.end(), '\n'), 3) << convert.err;
+    EXPECT_NE(convert.err.find("typed.gltf: /bufferViews/0/byteOffset: not a whole number\n"), std::string::npos)
+        << convert.err;
     EXPECT_NE(convert.err.find("deep.gltf: not a readable glTF: its JSON nests arrays and objects more than 64 deep"),
               std::string::npos)
         << convert.err;
-    EXPECT_EQ(out.Names(), (std::vector<std::string>{"good.glb", "typed.glb"}));
+    EXPECT_EQ(out.Names(), (std::vector<std::string>{"good.glb"}));
     const ProgramRun typed = RunBuiltProgram("qev", {"view", folder.File("typed.gltf"), "-o", out.File("typed.html")});
-    EXPECT_EQ(typed.exitStatus, 0) << typed.err;
+    EXPECT_GE(typed.exitStatus, 1);
+    EXPECT_EQ(std::count(typed.err.begin(), typed.err.end(), '\n'), 1) << typed.err;
+    EXPECT_FALSE(testsupport::FileExists(out.File("typed.html")));
     const ProgramRun deep = RunBuiltProgram("qev", {"view", folder.File("deep.gltf"), "-o", out.File("deep.html")});
     EXPECT_GE(deep.exitStatus, 1);
     EXPECT_EQ(std::count(deep.err.begin(), deep.err.end(), '\n'), 1) << deep.err;
