@@ -425,32 +425,65 @@ bool InstanceMatrices(const ReadContext& context, int nodeIndex, std::vector<Mat
     return true;
 }
 
-// Refuses instancing that would make a model past 256 times the file's size,
-// unless the user allowed it: a small file must not fill the disk.
-void BoundInstancing(ReadContext& context, int nodeIndex, size_t instances) {
+// How many times a node draws its mesh: its EXT_mesh_gpu_instancing
+// accessors' count, else once. Only the count is looked at; InstanceMatrices
+// checks the accessors when the node is read.
+uint64_t Instances(const ReadContext& context, int nodeIndex) {
     const tinygltf::Node& node = context.document.nodes[nodeIndex];
-    uint64_t perInstance = 0;
+    auto found = node.extensions.find("EXT_mesh_gpu_instancing");
+    if (found == node.extensions.end()) return 1;
+    const tinygltf::Value& attributes = found->second.Get("attributes");
+    for (const char* name : {"TRANSLATION", "ROTATION", "SCALE"}) {
+        const tinygltf::Value& index = attributes.Get(name);
+        if (!index.IsNumber()) continue;
+        const double accessor = index.GetNumberAsDouble();
+        if (accessor >= 0 && accessor < (double)context.document.accessors.size())
+            return context.document.accessors[(size_t)accessor].count;
+    }
+    return 1;
+}
+
+// About how many bytes of QEV model one drawing of a node's mesh makes.
+uint64_t MeshBytes(const ReadContext& context, int nodeIndex) {
+    const tinygltf::Node& node = context.document.nodes[nodeIndex];
+    const std::vector<tinygltf::Accessor>& accessors = context.document.accessors;
+    uint64_t bytes = 0;
     for (const tinygltf::Primitive& primitive : context.document.meshes[node.mesh].primitives) {
         auto position = primitive.attributes.find("POSITION");
         if (position != primitive.attributes.end() && position->second >= 0 &&
-            (size_t)position->second < context.document.accessors.size())
-            perInstance += context.document.accessors[position->second].count * sizeof(msVertex);
-        if (primitive.indices >= 0 && (size_t)primitive.indices < context.document.accessors.size())
-            perInstance += context.document.accessors[primitive.indices].count / 3 * sizeof(msTriangle);
+            (size_t)position->second < accessors.size())
+            bytes += accessors[position->second].count * sizeof(msVertex);
+        if (primitive.indices >= 0 && (size_t)primitive.indices < accessors.size())
+            bytes += accessors[primitive.indices].count / 3 * sizeof(msTriangle);
     }
-    const uint64_t limit = 256 * context.InputSize();
-    const double made = (double)perInstance * (double)instances;
-    if (context.options.allowLarge || (double)context.instancedBytes + made <= (double)limit) {
-        context.instancedBytes += (uint64_t)std::min(made, 1e18);
-        return;
-    }
-    Fail("/nodes/" + std::to_string(nodeIndex) + "/extensions/EXT_mesh_gpu_instancing",
-         std::to_string(instances) + " instances would make a model of about " +
-             std::to_string((uint64_t)((context.instancedBytes + made) / 1048576) + 1) +
-             " MiB, past 256 times the file's size; --allow-large converts it anyway");
+    return bytes;
 }
 
 }  // namespace
+
+void BoundModelSize(const ReadContext& context, const std::vector<int>& meshNodes) {
+    if (context.options.allowLarge) return;
+    // A mesh's first drawing is bounded where its accessors are decoded; what
+    // is counted here is every drawing after it.
+    const double limit = 256.0 * (double)context.InputSize();
+    std::vector<bool> drawn(context.document.meshes.size(), false);
+    double made = 0;
+    for (const int node : meshNodes) {
+        const int mesh = context.document.nodes[node].mesh;
+        const uint64_t instances = Instances(context, node);
+        const uint64_t again = drawn[mesh] ? instances : instances - std::min<uint64_t>(instances, 1);
+        drawn[mesh] = true;
+        made += (double)MeshBytes(context, node) * (double)again;
+        if (made <= limit) continue;
+        const std::string size = "a model of about " + std::to_string((uint64_t)(made / 1048576) + 1) +
+                                 " MiB, past 256 times the file's size; --allow-large converts it anyway";
+        const std::string at = "/nodes/" + std::to_string(node);
+        if (context.document.nodes[node].extensions.count("EXT_mesh_gpu_instancing"))
+            Fail(at + "/extensions/EXT_mesh_gpu_instancing",
+                 std::to_string(instances) + " instances would make " + size);
+        Fail(at, "mesh " + std::to_string(mesh) + ", drawn again here, would make " + size);
+    }
+}
 
 void ReadForeignMeshNode(ReadContext& context, int node) {
     std::vector<Matrix> instances;
@@ -459,7 +492,6 @@ void ReadForeignMeshNode(ReadContext& context, int node) {
         return;
     }
     // Each instance a mesh of its own: "<name>", "<name>.1", ...
-    BoundInstancing(context, node, instances.size());
     for (size_t i = 0; i < instances.size(); ++i)
         ForeignMeshReader(context, node, &instances[i], i == 0 ? "" : "." + std::to_string(i)).Read();
 }

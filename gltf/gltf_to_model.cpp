@@ -103,6 +103,7 @@ public:
         if (!mismatch.empty())
             context_.warnings.push_back("qev's marks in this file no longer match it (" + mismatch +
                                         "): read as a file from another tool");
+        BoundModelSize(context_, MeshNodesRead());
         ReadSkins();
         for (size_t n = 0; n < document_.nodes.size(); ++n) {
             const tinygltf::Node& node = document_.nodes[n];
@@ -130,6 +131,15 @@ public:
     }
 
 private:
+    // The nodes whose meshes Read reads (the structure check has made sure
+    // each names a mesh of the file).
+    std::vector<int> MeshNodesRead() const {
+        std::vector<int> nodes;
+        for (size_t n = 0; n < document_.nodes.size(); ++n)
+            if (document_.nodes[n].mesh >= 0 && shown_[n]) nodes.push_back((int)n);
+        return nodes;
+    }
+
     bool AnyTriangles() const {
         for (const msMesh& mesh : context_.model.meshes)
             if (!mesh.triangles.empty()) return true;

@@ -42,7 +42,6 @@ struct ReadContext {
     std::vector<std::vector<int32_t>> jointBones;  // per skin and joint: the bone, or -1 for qev's root
     std::vector<SkinPose> skinPoses;              // per skin
     size_t overInfluenced = 0;                    // vertices with more than four influences
-    uint64_t instancedBytes = 0;                  // what instancing has made so far, about
 
     // The bytes of the file's buffers: what instancing's output is bounded by.
     uint64_t InputSize() const;
@@ -53,6 +52,12 @@ struct ReadContext {
     // The bone of the nearest joint node at or above node, -1 if none.
     int32_t BoneAbove(int node) const;
 };
+
+// Refuses, before anything is made, a model past 256 times the file's buffers
+// (a mesh drawn by many nodes or instances), unless the user allowed it: a
+// small file must not fill the memory or the disk. meshNodes: every node
+// whose mesh will be read.
+void BoundModelSize(const ReadContext& context, const std::vector<int>& meshNodes);
 
 // A mesh node of a file from another tool: one QEV mesh, or several when it
 // has more vertices than a QEV mesh can index.
