@@ -59,6 +59,9 @@ bool HeadlessBrowser::ReadMessage(nlohmann::json& message, int timeoutMs, std::s
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                   std::chrono::steady_clock::now());
         if (left.count() <= 0) {
+            // It hangs: it goes at once with every process it started, and
+            // the files after this one are told so without waiting.
+            process_.Kill();
             error = "the browser did not answer in time";
             return false;
         }

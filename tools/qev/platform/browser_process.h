@@ -46,6 +46,8 @@ public:
 
     // Closes the pipe, gives the browser a moment to end, then ends it.
     void Stop();
+    // Ends the browser and every process it started at once (it hangs).
+    void Kill();
 
 private:
     struct State;

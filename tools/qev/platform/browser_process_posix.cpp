@@ -190,6 +190,13 @@ void BrowserProcess::Stop() {
             if (waitid(P_PID, id_t(s.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid == s.pid) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+    Kill();
+}
+
+void BrowserProcess::Kill() {
+    State& s = *state_;
+    if (s.pid > 0) {
         kill(-s.pid, SIGKILL);
         waitpid(s.pid, nullptr, 0);
         ForgetOnInterrupt(s.interruptSlot);

@@ -233,7 +233,15 @@ void BrowserProcess::Stop() {
     State& s = *state_;
     if (s.process) {
         // Give it a moment to close cleanly, then make sure it is gone.
-        if (WaitForSingleObject(s.process, 5000) != WAIT_OBJECT_0) {
+        WaitForSingleObject(s.process, 5000);
+    }
+    Kill();
+}
+
+void BrowserProcess::Kill() {
+    State& s = *state_;
+    if (s.process) {
+        if (WaitForSingleObject(s.process, 0) != WAIT_OBJECT_0) {
             TerminateProcess(s.process, 1);
             WaitForSingleObject(s.process, 5000);
         }
