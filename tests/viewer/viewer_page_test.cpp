@@ -83,3 +83,17 @@ TEST(ViewerHeader, BonesWithoutASkinAreTheRootsChildren) {
     EXPECT_EQ(header["meshes"], json::array());
     EXPECT_EQ(header["bones"], json::parse(R"([{"name": "only", "node": 1, "joint": -1}])"));
 }
+
+// The page's script sets the title and fills the panel from the header: a
+// newline or an escape sequence in a file or mesh name reaches neither.
+TEST(ViewerPage, ControlCharactersOfNamesAreShownEscaped) {
+    if (!kViewerAvailable) GTEST_SKIP() << "built without the viewer page";
+    const json header = {{"file", "a\nb\x1b]0;x\x07<script>.qev"},
+                         {"meshes", json::array({{{"name", "m\r\xc2\x9b"}, {"mesh", 0}}})}};
+    const std::string page = MakeViewerPage(header, {});
+    EXPECT_NE(page.find("<title>a\\x0Ab\\x1B]0;x\\x07&lt;script&gt;.qev</title>"), std::string::npos);
+    const json shown = json::parse(ElementText(page, "<script type=\"application/json\" id=\"qev-header\">"));
+    EXPECT_EQ(shown["file"], "a\\x0Ab\\x1B]0;x\\x07<script>.qev");
+    EXPECT_EQ(shown["meshes"][0]["name"], "m\\x0D\\x9B");
+    EXPECT_EQ(shown["meshes"][0]["mesh"], 0);
+}

@@ -29,6 +29,24 @@ std::string JsonForScriptElement(const nlohmann::json& value) {
     return safe;
 }
 
+// Every text of the header (the file's name, mesh and bone names, the
+// integrity line) with its control characters shown as \xHH, as qev prints
+// them: the page's script puts them in the title and the panel as they are.
+nlohmann::json WithEscapedTexts(const nlohmann::json& value) {
+    if (value.is_string()) return qevmodel::TerminalText(value.get<std::string>());
+    if (value.is_object()) {
+        nlohmann::json escaped = nlohmann::json::object();
+        for (auto item = value.begin(); item != value.end(); ++item) escaped[item.key()] = WithEscapedTexts(item.value());
+        return escaped;
+    }
+    if (value.is_array()) {
+        nlohmann::json escaped = nlohmann::json::array();
+        for (const nlohmann::json& item : value) escaped.push_back(WithEscapedTexts(item));
+        return escaped;
+    }
+    return value;
+}
+
 std::string HtmlText(const std::string& text) {
     std::string safe;
     for (char c : text) {
@@ -46,14 +64,15 @@ std::string HtmlText(const std::string& text) {
 }  // namespace
 
 std::string MakeViewerPage(const nlohmann::json& header, const std::vector<unsigned char>& glb) {
-    const std::string title = header.contains("file") ? header["file"].get<std::string>() : "model";
+    const nlohmann::json shown = WithEscapedTexts(header);
+    const std::string title = shown.contains("file") ? shown["file"].get<std::string>() : "model";
     const struct {
         const char* place;
         std::string value;
     } values[] = {
         // A file name may hold a newline or an escape sequence: shown escaped.
-        {"@QEV_TITLE@", HtmlText(qevmodel::TerminalText(title))},
-        {"@QEV_HEADER_JSON@", JsonForScriptElement(header)},
+        {"@QEV_TITLE@", HtmlText(title)},
+        {"@QEV_HEADER_JSON@", JsonForScriptElement(shown)},
         {"@QEV_MODEL_BASE64@", EncodeBase64(glb)},
         {"@QEV_VIEWER_SCRIPT@", kViewerScript},
     };
