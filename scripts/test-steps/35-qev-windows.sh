@@ -89,7 +89,7 @@ set +e
 itself_status=$?
 set -e
 check "qev.exe refuses to convert a file onto itself, another spelling of its name" \
-    eval '[ $itself_status = 1 ] && grep -q "is the input itself" windows/itself.txt && cmp -s "native/$name.glb" "windows/$name.glb"'
+    eval '[ $itself_status = 2 ] && grep -q "is both an input and an output" windows/itself.txt && cmp -s "native/$name.glb" "windows/$name.glb"'
 
 # A .gltf whose buffer is a file beside it, named in Cyrillic (%-escaped in
 # its uri), is read; one whose uri climbs out of its folder with '..\' is not.

@@ -118,6 +118,7 @@ TEST(ConvertCommand, AnOutputThatCannotBeSavedIsNamedWithTheReason) {
         {folder.File("taken.glb"), "Is a directory"},
         {folder.File("missing/out.glb"), "No such file or directory"},
         {folder.File("missing/out.json"), "No such file or directory"},
+        {folder.File("missing/out.qev"), "No such file or directory"},  // the exporter's writer, the same save
     };
     for (const auto& c : cases) {
         std::string errors;
@@ -282,9 +283,9 @@ TEST(ConvertCommand, RefusesToWriteOverItsInput) {
     const Bytes qev = gltftest::ExportBytes(gltftest::RichModel(1));
     ASSERT_TRUE(WriteFile(folder.File("m.qev"), qev));
     std::string errors;
-    EXPECT_EQ(RunQev({"convert", folder.File("m.qev"), "--to", "qev"}, &errors), 1);
-    EXPECT_EQ(errors, "qev: " + folder.File("m.qev") + ": the output " + folder.File("m.qev") +
-                          " is the input itself; nothing written\n");
+    EXPECT_EQ(RunQev({"convert", folder.File("m.qev"), "--to", "qev"}, &errors), 2);
+    EXPECT_EQ(errors, "qev: convert: " + folder.File("m.qev") + " is both an input and an output of this call (made from " +
+                          folder.File("m.qev") + "); nothing written\n");
     EXPECT_EQ(ReadFile(folder.File("m.qev")), qev);
 }
 

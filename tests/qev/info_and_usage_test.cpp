@@ -53,7 +53,7 @@ TEST(Info, ShowsCutCountsAndVersionsReadAsAnother) {
 
 TEST(InfoJson, OneDocumentForAllFilesWithUnreadableOnesNamed) {
     const QevRun run = RunQev({"info", "--json", "@0", "/nonexistent/x.qev"}, {WholeFixtureFile()});
-    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "qev: cannot read /nonexistent/x.qev: No such file or directory\n");
     qevmodel::Json json;
     std::string error;
@@ -73,15 +73,16 @@ TEST(InfoJson, OneDocumentForAllFilesWithUnreadableOnesNamed) {
 struct UsageCase {
     const char* label;
     std::vector<std::string> args;
+    int status = 2;  // a usage error; 1 where a file failed
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.label; }
 
 class Usage : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(Usage, StatusTwoAndOneLineOnStandardError) {
+TEST_P(Usage, ItsStatusAndOneLineOnStandardError) {
     const testsupport::ProgramRun run = testsupport::RunBuiltProgram("qev", GetParam().args);
-    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.exitStatus, GetParam().status);
     EXPECT_EQ(run.out, "");
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -94,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"NoFile", {"check"}}, UsageCase{"NoFileWithJson", {"info", "--json"}},
                       UsageCase{"UnknownOption", {"check", "--bogus", "x.qev"}},
                       UsageCase{"StrictIsForCheck", {"info", "--strict", "x.qev"}},
-                      UsageCase{"MissingFile", {"check", "/nonexistent/x.qev"}},
-                      UsageCase{"Folder", {"info", "/tmp"}}),
+                      UsageCase{"MissingFile", {"check", "/nonexistent/x.qev"}, 1},
+                      UsageCase{"Folder", {"info", "/tmp"}, 1}),
     [](const ::testing::TestParamInfo<UsageCase>& row) { return std::string(row.param.label); });
 
 // Each file is reported and the worst status wins.
 TEST(ManyFiles, EachReportedAndTheWorstStatusReturned) {
     const QevRun run = RunQev({"check", "@0", "/nonexistent/x.qev", "@1"}, {WholeFixtureFile(), testsupport::Bytes{1, 0}});
-    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, run.paths[0] + ": ok\n" + run.paths[1] +
                            ": 1 error, 0 warnings\n  error: damaged: file ends at byte 2 inside the version (the "
                            "field starts at byte 0); read whole: 0 mesh blocks, 0 bones\n");

@@ -126,7 +126,7 @@ TEST(ExternalBuffers, WhatLeavesTheFolderOrIsNoRegularFileIsRefusedInOneLine) {
         const ProgramRun convert = RunBuiltProgram("qev", {"convert", folder.ModelFile("m.gltf"), glb});
         const ProgramRun view = RunBuiltProgram("qev", {"view", folder.ModelFile("m.gltf"), "-o", page});
         EXPECT_EQ(convert.exitStatus, 1) << convert.err;
-        EXPECT_EQ(view.exitStatus, 2) << view.err;
+        EXPECT_EQ(view.exitStatus, 1) << view.err;
         for (const ProgramRun* run : {&convert, &view}) {
             EXPECT_TRUE(Holds(run->err, "/buffers/0: ")) << run->err;
             EXPECT_TRUE(Holds(run->err, c.reason)) << run->err;

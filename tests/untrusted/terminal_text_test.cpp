@@ -113,11 +113,11 @@ TEST(BadFiles, EachGivesOneLineAndTheOthersAreStillDone) {
                           TextBytes("{" + triangle + ", " + mesh +
                                     R"(, "bufferViews": [{"buffer": 0, "byteLength": 36}], "extras": )" +
                                     std::string(depth, '[') + std::string(depth, ']') + "}")));
-    ASSERT_TRUE(WriteFile(folder.File("deep.json"), TextBytes("{\"meshes\": " + std::string(depth, '[') +
+    ASSERT_TRUE(WriteFile(folder.File("nested.json"), TextBytes("{\"meshes\": " + std::string(depth, '[') +
                                                               std::string(depth, ']') + "}")));
     const ScratchFolder out;
     const ProgramRun convert =
-        RunBuiltProgram("qev", {"convert", folder.File("typed.gltf"), folder.File("deep.gltf"), folder.File("deep.json"),
+        RunBuiltProgram("qev", {"convert", folder.File("typed.gltf"), folder.File("deep.gltf"), folder.File("nested.json"),
                                 folder.File("good.gltf"), "--to", "glb", "--out-dir", out.path()});
     EXPECT_EQ(convert.exitStatus, 1);
     EXPECT_EQ(std::count(convert.err.begin(), convert.err.end(), '\n'), 3) << convert.err;

@@ -169,7 +169,7 @@ test('bad input gives one line and writes no page', () => {
   const missing = path.join(work, 'missing.glb');
   const page = path.join(work, 'missing.html');
   const run = qevRun('view', missing, '-o', page);
-  assert.equal(run.status, 2);
+  assert.equal(run.status, 1);
   assert.match(run.stderr, /^qev: .*missing\.glb.*\n$/);
   assert.equal(fs.existsSync(page), false);
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "command_line.h"
-#include "file_identity.h"
 #include "model_adjust.h"
 #include "model_files.h"
+#include "output_plan.h"
 #include "path_parts.h"
 #include "qev_commands.h"
 
@@ -103,9 +103,10 @@ std::string OutputPathFor(const std::string& input, const ConvertRequest& reques
 }
 
 // One conversion; false (with its lines on standard error) when it failed.
-bool ConvertOne(const std::string& input, const std::string& output, const ConvertRequest& request) {
-    if (SameFile(input, output)) {
-        PrintProblem(input + ": the output " + output + " is the input itself; nothing written");
+bool ConvertOne(const PlannedOutput& output, const ConvertRequest& request) {
+    const std::string& input = output.input;
+    if (output.name == OutputName::kDerived && !DerivedNameProblem(output.path).empty()) {
+        PrintProblem(input + ": " + DerivedNameProblem(output.path));
         return false;
     }
     msModel model;
@@ -118,7 +119,7 @@ bool ConvertOne(const std::string& input, const std::string& output, const Conve
         return false;
     }
     AdjustModel(model, request.adjustment);
-    if (!WriteModelAny(model, output, request.to, error)) {
+    if (!WriteModelAny(model, output.path, output.name, request.to, error)) {
         PrintProblem(input + ": " + error);
         return false;
     }
@@ -144,11 +145,15 @@ int RunConvertCommand(const Arguments& args) {
         if (stat(request.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return line.UsageError("--out-dir " + request.outDir + ": not a folder");
     }
-    bool allConverted = true;
+    std::vector<PlannedOutput> outputs;
     for (const std::string& input : request.inputs) {
-        const std::string output = request.output.empty() ? OutputPathFor(input, request) : request.output;
-        allConverted = ConvertOne(input, output, request) && allConverted;
+        if (request.output.empty()) outputs.push_back({input, OutputPathFor(input, request), OutputName::kDerived});
+        else outputs.push_back({input, request.output, OutputName::kGiven});
     }
+    const std::string clash = FindOutputClash(request.inputs, outputs);
+    if (!clash.empty()) return line.UsageError(clash);
+    bool allConverted = true;
+    for (const PlannedOutput& output : outputs) allConverted = ConvertOne(output, request) && allConverted;
     return allConverted ? 0 : 1;
 }
 

@@ -11,6 +11,7 @@
 #include "model.h"
 #include "model_files.h"
 #include "output_file.h"
+#include "output_plan.h"
 #include "path_parts.h"
 #include "qev_commands.h"
 #include "terminal_text.h"
@@ -19,38 +20,59 @@ namespace qevtool {
 
 namespace {
 
-// Another program's file is never replaced: a name that is taken gets a
-// number, as a copy in Explorer does ("model (2).glb").
-std::string FreeNameBeside(const std::string& input, const std::string& extension) {
-    const std::string plain = ReplaceExtension(input, extension);
-    if (!PathTaken(plain)) return plain;
+// One dropped file: what it becomes, or why it is not converted.
+struct DroppedFile {
+    PlannedOutput output;
+    ModelFormat to = ModelFormat::kUnknown;
+    std::string problem;
+};
+
+// Another program's file is never replaced: a name that is taken, or that an
+// earlier file of the call will take, gets a number, as a copy in Explorer
+// does ("model (2).glb"). A name that is a symbolic link is not stepped over
+// but refused: it was planted beside the file, and the user should know.
+std::string FreeNameBeside(const std::string& input, const std::string& extension,
+                           const std::vector<DroppedFile>& planned, std::string& problem) {
     const std::string stem = ReplaceExtension(input, "");
-    for (int number = 2; number < 1000; ++number) {
-        const std::string numbered = stem + " (" + std::to_string(number) + ")" + extension;
-        if (!PathTaken(numbered)) return numbered;
+    for (int number = 1; number < 1000; ++number) {
+        const std::string name = number == 1 ? stem + extension : stem + " (" + std::to_string(number) + ")" + extension;
+        problem = DerivedNameProblem(name);
+        if (!problem.empty()) return "";
+        bool taken = PathTaken(name);
+        for (const DroppedFile& earlier : planned) taken = taken || earlier.output.path == name;
+        if (!taken) return name;
     }
+    problem = "not converted: every name for the result beside it is taken";
     return "";
+}
+
+DroppedFile PlanDropped(const std::string& input, const std::vector<DroppedFile>& planned) {
+    DroppedFile file;
+    file.output = {input, "", OutputName::kDerived};
+    const ModelFormat from = InputFormatOf(input);  // by content first: a .qev that holds a glb is glTF
+    if (from != ModelFormat::kQev && from != ModelFormat::kGlb && from != ModelFormat::kGltf) {
+        file.problem = "not converted: only .qev, .glb and .gltf files are converted when dropped";
+        return file;
+    }
+    file.to = from == ModelFormat::kQev ? ModelFormat::kGlb : ModelFormat::kQev;
+    file.output.path = FreeNameBeside(input, file.to == ModelFormat::kGlb ? ".glb" : ".qev", planned, file.problem);
+    return file;
 }
 
 // One file: its line goes to standard output when it was converted, to
 // standard error when not.
-bool ConvertOneDropped(const std::string& input) {
-    const ModelFormat from = InputFormatOf(input);  // by content first: a .qev that holds a glb is glTF
-    if (from != ModelFormat::kQev && from != ModelFormat::kGlb && from != ModelFormat::kGltf) {
-        PrintProblem(input + ": not converted: only .qev, .glb and .gltf files are converted when dropped");
+bool ConvertOneDropped(const DroppedFile& file) {
+    const std::string& input = file.output.input;
+    if (!file.problem.empty()) {
+        PrintProblem(input + ": " + file.problem);
         return false;
     }
-    const ModelFormat to = from == ModelFormat::kQev ? ModelFormat::kGlb : ModelFormat::kQev;
-    const std::string output = FreeNameBeside(input, to == ModelFormat::kGlb ? ".glb" : ".qev");
-    if (output.empty()) {
-        PrintProblem(input + ": not converted: every name for the result beside it is taken");
-        return false;
-    }
+    const std::string& output = file.output.path;
     msModel model;
     std::vector<std::string> warnings;
     std::string error;
     if (!ReadModelAny(input, GltfReadOptions(), model, warnings, error) ||
-        !WriteModelAny(model, output, to, error)) {
+        !WriteModelAny(model, output, file.output.name, file.to, error)) {
         PrintProblem(input + ": not converted: " + error);
         return false;
     }
@@ -66,6 +88,24 @@ bool ConvertOneDropped(const std::string& input) {
     return true;
 }
 
+// The call's outputs, checked together before any is written.
+int ConvertPlannedFiles(const Arguments& args) {
+    std::vector<DroppedFile> planned;
+    for (const std::string& input : args) planned.push_back(PlanDropped(input, planned));
+    std::vector<PlannedOutput> outputs;
+    for (const DroppedFile& file : planned)
+        if (file.problem.empty()) outputs.push_back(file.output);
+    const std::string clash = FindOutputClash(args, outputs);
+    if (!clash.empty()) return UsageError(clash);
+    bool allConverted = true;
+    for (const DroppedFile& file : planned) {
+        allConverted = ConvertOneDropped(file) && allConverted;
+        fflush(stdout);
+        fflush(stderr);
+    }
+    return allConverted ? 0 : 1;
+}
+
 }  // namespace
 
 bool AreDroppedFiles(const Arguments& args) {
@@ -79,19 +119,14 @@ int ConvertDroppedFiles(const Arguments& args) {
                "Drop .qev, .glb or .gltf files on qev to convert each beside itself, or run it\n"
                "from a command prompt: qev --help lists every command.\n");
     }
-    bool allConverted = true;
-    for (const std::string& input : args) {
-        allConverted = ConvertOneDropped(input) && allConverted;
-        fflush(stdout);
-        fflush(stderr);
-    }
+    const int status = ConvertPlannedFiles(args);
     if (ConsoleOpenedForQevAlone()) {
         printf("Press Enter to close this window.\n");
         fflush(stdout);
         for (int c = getchar(); c != '\n' && c != EOF; c = getchar()) {
         }
     }
-    return allConverted ? 0 : 1;
+    return status;
 }
 
 }  // namespace qevtool

@@ -13,7 +13,8 @@ namespace qevtool {
 // and qev has a console window of its own: it was opened from Explorer.
 bool AreDroppedFiles(const Arguments& args);
 
-// Converts each file, one line per file; 0 when all were converted, else 1.
+// Converts each file, one line per file; 0 when all were converted, else 1
+// (2, with nothing written, when two results would be one file).
 // With no file, says how qev is used. In a console window opened for qev
 // alone, waits for Enter before ending, so that the window can be read.
 int ConvertDroppedFiles(const Arguments& args);

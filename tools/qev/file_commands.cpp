@@ -40,8 +40,8 @@ qevcli::CommandLine MakeCommandLine(FileCommand command) {
         "qev", "check", {"[OPTIONS] FILE..."},
         "Checks each file and lists every problem with its place in the file. Of a\n"
         "glTF file it says so, and what would stop qev convert or be left out.\n"
-        "Status 0: all sound; 1: a file has errors (or warnings, with --strict);\n"
-        "2: a file cannot be read.");
+        "Status 0: all sound; 1: a file has errors (or warnings, with --strict) or\n"
+        "cannot be read; 2: a usage error.");
 }
 
 // A glTF file: what convert would make of it. Returns the file's status.
@@ -52,7 +52,7 @@ int ReportGltfFile(FileCommand command, const FileOptions& options, const std::s
     if (!ReadGltfFileFacts(path, facts, error)) {
         PrintProblem(error);
         if (options.json) WriteUnreadableFileJson(path, error, stream);
-        return 2;
+        return 1;
     }
     if (options.json) WriteGltfFileJson(facts, stream);
     else if (command == FileCommand::kInfo) PrintGltfInfoText(facts, stdout);
@@ -64,8 +64,8 @@ int ReportGltfFile(FileCommand command, const FileOptions& options, const std::s
 }  // namespace
 
 // Every file is reported, whatever happened to the one before; the status is
-// the worst: 2 when a file could not be read, 1 when check found errors
-// (or warnings, with --strict).
+// 1 when a file could not be read or check found errors in one (or warnings,
+// with --strict), as every command gives 1 when a file failed.
 int RunFileCommand(FileCommand command, const Arguments& args) {
     FileOptions options;
     qevcli::CommandLine line = MakeCommandLine(command);
@@ -94,7 +94,7 @@ int RunFileCommand(FileCommand command, const Arguments& args) {
             std::fflush(stdout);
             PrintProblem(error);
             if (options.json) WriteUnreadableFileJson(path, error, stream);
-            status = 2;
+            status = 1;
             continue;
         }
         if (options.json) WriteFileJson(facts, stream);

@@ -11,7 +11,6 @@
 #include <ostream>
 #include <streambuf>
 
-#include "export_command.h"
 #include "gltf_to_model.h"
 #include "import_command.h"
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "input_file.h"
 #include "json_stream.h"
 #include "model_json.h"
+#include "model_writer.h"
 #include "model_to_gltf.h"
 #include "output_file.h"
 #include "path_parts.h"
@@ -132,7 +132,8 @@ bool ReadModelOfFormat(const std::string& path, const GltfReadOptions& options, 
     }
 }
 
-bool WriteModelOfFormat(msModel& model, const std::string& path, ModelFormat format, std::string& error);
+bool WriteModelOfFormat(msModel& model, const std::string& path, OutputName name, ModelFormat format,
+                        std::string& error);
 
 // No exception leaves a file's reading: memory running out or a value of an
 // unexpected type ends that file with one line, and the call goes on.
@@ -156,27 +157,33 @@ bool ReadModelAny(const std::string& path, const GltfReadOptions& options, msMod
     return read;
 }
 
-bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, std::string& error) {
-    return OneLineOnException([&] { return WriteModelOfFormat(model, path, format, error); }, error);
+bool WriteModelAny(msModel& model, const std::string& path, OutputName name, ModelFormat format,
+                   std::string& error) {
+    return OneLineOnException([&] { return WriteModelOfFormat(model, path, name, format, error); }, error);
 }
 
 namespace {
 
-bool WriteModelOfFormat(msModel& model, const std::string& path, ModelFormat format, std::string& error) {
+bool WriteModelOfFormat(msModel& model, const std::string& path, OutputName name, ModelFormat format,
+                        std::string& error) {
     switch (format) {
     case ModelFormat::kQev:
-        if (ExportQevFile(&model, path.c_str()) != 0) {
-            error = "cannot write " + path;
-            return false;
-        }
-        return true;
+        // The exporter's own writer, in the same save as every other output,
+        // so a failure says the system's reason as theirs do.
+        return SaveOutputFile(path, name, [&](PendingFile& file, std::string&) {
+            WriteModel(&model, &file);
+            return true;
+        }, error);
     case ModelFormat::kJson:
-        return SaveOutputFile(path, [&](std::FILE* out, std::string&) { return WriteJson(model, out); }, error);
-    case ModelFormat::kGlb:
-        return SaveOutputFile(path, [&](std::FILE* out, std::string& e) { return WriteGltf(model, true, out, e); }, error);
-    case ModelFormat::kGltf:
-        return SaveOutputFile(path, [&](std::FILE* out, std::string& e) { return WriteGltf(model, false, out, e); },
+        return SaveOutputFile(path, name, [&](PendingFile& file, std::string&) { return WriteJson(model, file.stream); },
                               error);
+    case ModelFormat::kGlb:
+        return SaveOutputFile(
+            path, name, [&](PendingFile& file, std::string& e) { return WriteGltf(model, true, file.stream, e); }, error);
+    case ModelFormat::kGltf:
+        return SaveOutputFile(
+            path, name, [&](PendingFile& file, std::string& e) { return WriteGltf(model, false, file.stream, e); },
+            error);
     default:
         error = "unknown output format";
         return false;

@@ -9,6 +9,7 @@
 
 #include "gltf_read_options.h"
 #include "model.h"
+#include "output_file.h"
 
 namespace qevtool {
 
@@ -24,10 +25,11 @@ const char* ExtensionOf(ModelFormat format);
 bool ReadModelAny(const std::string& path, const GltfReadOptions& options, msModel& model,
                   std::vector<std::string>& warnings, std::string& error);
 
-// Writes model to path in format, the way the exporter saves: a temporary file
-// beside it that takes the path's place only when complete. The model may be
-// emptied (a QEV export hands it to msModel_Destroy).
-bool WriteModelAny(msModel& model, const std::string& path, ModelFormat format, std::string& error);
+// Writes model to path in format with SaveOutputFile: a temporary file beside
+// it that takes the path's place only when complete; a derived name is never
+// written through a link.
+bool WriteModelAny(msModel& model, const std::string& path, OutputName name, ModelFormat format,
+                   std::string& error);
 
 }  // namespace qevtool
 

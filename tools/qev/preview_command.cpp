@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "headless_browser.h"
 #include "output_file.h"
+#include "output_plan.h"
 #include "path_parts.h"
 #include "qev_commands.h"
 #include "scratch_folder.h"
@@ -82,6 +83,20 @@ int RunPreviewCommand(const Arguments& args) {
     if (!codepageProblem.empty()) return line.UsageError(codepageProblem);
     if (!output.empty() && !outDir.empty()) return line.UsageError("-o and --out-dir do not go together");
     if (!output.empty() && inputs.size() > 1) return line.UsageError("-o takes one file; use --out-dir for several");
+    std::vector<PlannedOutput> outputs;
+    for (const std::string& input : inputs) {
+        if (!output.empty()) {
+            outputs.push_back({input, output, OutputName::kGiven});
+        } else {
+            const bool endsInSeparator = !outDir.empty() && LastPathSeparator(outDir) == outDir.size() - 1;
+            outputs.push_back({input,
+                               outDir.empty() ? ReplaceExtension(input, ".png")
+                                              : outDir + (endsInSeparator ? "" : "/") + PictureName(input),
+                               OutputName::kDerived});
+        }
+    }
+    const std::string clash = FindOutputClash(inputs, outputs);
+    if (!clash.empty()) return line.UsageError(clash);
     if (!ViewerPageAvailable()) return UsageError(ViewerMissingMessage());
     const std::string browserProgram = FindBrowser();
     if (browserProgram.empty()) return UsageError(MissingBrowserMessage());
@@ -94,20 +109,22 @@ int RunPreviewCommand(const Arguments& args) {
     HeadlessBrowser browser;
     bool browserStarted = false;
     int status = 0;
-    for (const std::string& input : inputs) {
-        std::string target = output;
-        if (target.empty()) {
-            const bool endsInSeparator = !outDir.empty() && LastPathSeparator(outDir) == outDir.size() - 1;
-            target = outDir.empty() ? ReplaceExtension(input, ".png")
-                                    : outDir + (endsInSeparator ? "" : "/") + PictureName(input);
+    // A file that fails gives status 1 and the others are still done; only
+    // what stops every picture (no browser, no scratch page) gives 2.
+    for (const PlannedOutput& target : outputs) {
+        const std::string& input = target.input;
+        if (target.name == OutputName::kDerived && !DerivedNameProblem(target.path).empty()) {
+            PrintProblem(input + ": " + DerivedNameProblem(target.path));
+            status = 1;
+            continue;
         }
         ViewSource source;
         if (!LoadViewSource(input, source, error)) {
             PrintProblem(error);
-            status = 2;
+            status = 1;
             continue;
         }
-        if (!SaveOutputFile(scratch.path, MakeViewerPage(source.header, source.glb), error)) {
+        if (!SaveOutputFile(scratch.path, OutputName::kDerived, MakeViewerPage(source.header, source.glb), error)) {
             PrintProblem(error);
             return 2;
         }
@@ -121,12 +138,12 @@ int RunPreviewCommand(const Arguments& args) {
         std::vector<unsigned char> png;
         if (!browser.Picture(FileUrl(scratch.path) + "#preview", width, height, png, error)) {
             PrintProblem(input + ": " + error);
-            if (status == 0) status = 1;
+            status = 1;
             continue;
         }
-        if (!SaveOutputFile(target, std::string(png.begin(), png.end()), error)) {
-            PrintProblem(error);
-            if (status == 0) status = 1;
+        if (!SaveOutputFile(target.path, target.name, std::string(png.begin(), png.end()), error)) {
+            PrintProblem(input + ": " + error);
+            status = 1;
         }
     }
     return status;

@@ -1,6 +1,7 @@
 // The commands of the qev tool. Each takes the arguments after its name and
-// returns the exit status: 0 success, 1 a file failed (others were still
-// handled), 2 a usage error or a file that cannot be read.
+// returns the exit status: 0 success, 1 a file failed (it could not be read,
+// converted or written; the others were still handled), 2 a usage error (the
+// command line, or outputs of the call that clash) with nothing written.
 #ifndef QEV_TOOL_COMMANDS_H
 #define QEV_TOOL_COMMANDS_H
 

@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "output_file.h"
+#include "output_plan.h"
 #include "qev_commands.h"
 #include "view_source.h"
 #include "viewer_page.h"
@@ -40,15 +41,26 @@ int RunViewCommand(const Arguments& args) {
     const std::string codepageProblem = UseCodePageOption(options.codepage);
     if (!codepageProblem.empty()) return line.UsageError(codepageProblem);
     const std::string& input = options.files[0];
-    std::string output = options.output;
     if (!ViewerPageAvailable()) return UsageError(ViewerMissingMessage());
-    if (output.empty()) output = ReplaceExtension(input, ".html");
+    const PlannedOutput output = options.output.empty()
+                                     ? PlannedOutput{input, ReplaceExtension(input, ".html"), OutputName::kDerived}
+                                     : PlannedOutput{input, options.output, OutputName::kGiven};
+    const std::string clash = FindOutputClash(options.files, {output});
+    if (!clash.empty()) return line.UsageError(clash);
 
-    ViewSource source;
+    // The file failed from here on: status 1, as convert gives.
     std::string error;
-    if (!LoadViewSource(input, source, error)) return UsageError(error);
-    if (!SaveOutputFile(output, MakeViewerPage(source.header, source.glb), error)) {
+    if (output.name == OutputName::kDerived && !DerivedNameProblem(output.path).empty()) {
+        PrintProblem(input + ": " + DerivedNameProblem(output.path));
+        return 1;
+    }
+    ViewSource source;
+    if (!LoadViewSource(input, source, error)) {
         PrintProblem(error);
+        return 1;
+    }
+    if (!SaveOutputFile(output.path, output.name, MakeViewerPage(source.header, source.glb), error)) {
+        PrintProblem(input + ": " + error);
         return 1;
     }
     return 0;

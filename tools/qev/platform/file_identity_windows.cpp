@@ -6,26 +6,25 @@
 
 namespace qevtool {
 
-namespace {
-
-bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+bool IdentifyFile(const std::string& path, bool followLinks, FileIdentity& identity) {
     // No access asked for: enough to read the identity of a file another
     // program holds open, and of a folder (backup semantics).
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                      OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
     const bool known = GetFileInformationByHandle(handle, &info) != 0;
     CloseHandle(handle);
-    return known;
+    if (!known) return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    return true;
 }
 
-}  // namespace
-
 bool SameFile(const std::string& a, const std::string& b) {
-    BY_HANDLE_FILE_INFORMATION ia, ib;
-    if (!Identify(a, ia) || !Identify(b, ib)) return false;
-    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
-           ia.nFileIndexLow == ib.nFileIndexLow;
+    FileIdentity ia, ib;
+    return IdentifyFile(a, true, ia) && IdentifyFile(b, true, ib) && ia == ib;
 }
 
 bool PathTaken(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -33,6 +32,11 @@ bool PathTaken(const std::string& path) { return GetFileAttributesA(path.c_str()
 bool IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsSymbolicLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 }  // namespace qevtool
