@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "file_paths.h"
 #include "interrupt_cleanup.h"
 
 namespace qevtool {
@@ -24,9 +25,6 @@ bool IsProgram(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
-
-// Characters kept as they are in a file:// address; the rest are %-escaped.
-bool PlainInUrl(unsigned char c) { return isalnum(c) || strchr("/-._~", c) != nullptr; }
 
 }  // namespace
 
@@ -56,17 +54,7 @@ std::string MissingBrowserMessage() {
 }
 
 std::string FileUrl(const std::string& path) {
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if (PlainInUrl(c)) {
-            url += char(c);
-        } else {
-            char escaped[4];
-            snprintf(escaped, sizeof escaped, "%%%02X", c);
-            url += escaped;
-        }
-    }
-    return url;
+    return qevmodel::FileUrlOf("file://", path, qevmodel::UrlPathStyle::kPosix);
 }
 
 std::vector<std::string> PlatformBrowserArguments() {

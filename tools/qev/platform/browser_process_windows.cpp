@@ -5,12 +5,11 @@
 // The browser and every process it starts belong to a job that ends with it.
 #include "browser_process.h"
 
-#include <cctype>
-#include <cstdio>
 #include <cstring>
 
 #include <windows.h>
 
+#include "file_paths.h"
 #include "interrupt_cleanup.h"
 #include "utf16_windows.h"
 
@@ -55,8 +54,6 @@ std::wstring Quoted(const std::wstring& argument) {
     return quoted + L'"';
 }
 
-bool PlainInUrl(unsigned char c) { return isalnum(c) || strchr("/-._~:", c) != nullptr; }
-
 void CloseIfOpen(HANDLE& handle) {
     if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     handle = nullptr;
@@ -95,19 +92,7 @@ std::string MissingBrowserMessage() {
 }
 
 std::string FileUrl(const std::string& path) {
-    std::string url = "file:///";
-    for (unsigned char c : path) {
-        if (c == '\\') {
-            url += '/';
-        } else if (PlainInUrl(c)) {
-            url += char(c);
-        } else {
-            char escaped[4];
-            snprintf(escaped, sizeof escaped, "%%%02X", c);
-            url += escaped;
-        }
-    }
-    return url;
+    return qevmodel::FileUrlOf("file:///", path, qevmodel::UrlPathStyle::kWindows);
 }
 
 std::vector<std::string> PlatformBrowserArguments() { return {}; }
