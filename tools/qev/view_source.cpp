@@ -73,6 +73,22 @@ bool LoadQev(const std::string& path, ViewSource& source, std::string& error) {
     return true;
 }
 
+// The header reads the meshes, nodes and skins, and of the accessors their
+// count: the rest of the glb's JSON (views, buffers, accessors' other members)
+// is dropped while it is parsed. Its whole tree took about ten times the JSON
+// text, 250 MB for 20,000 small meshes, and a tree that runs out of memory
+// cannot even be freed (nlohmann's destructor allocates and must not throw).
+nlohmann::json::parser_callback_t KeepWhatTheHeaderReads() {
+    return [top = std::string()](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) mutable {
+        if (event != nlohmann::json::parse_event_t::key) return true;
+        if (depth == 1) {
+            top = parsed.get<std::string>();
+            return top == "meshes" || top == "nodes" || top == "skins" || top == "accessors";
+        }
+        return depth != 3 || top != "accessors" || parsed == "count";
+    };
+}
+
 }  // namespace
 
 namespace {
@@ -100,7 +116,7 @@ bool LoadViewSourceOnce(const std::string& path, ViewSource& source, std::string
     qevgltf::GlbChunks chunks;
     nlohmann::json gltf;
     if (qevgltf::SplitGlb(source.glb.data(), source.glb.size(), chunks, error))
-        gltf = nlohmann::json::parse(chunks.json, chunks.json + chunks.jsonLength, nullptr, false);
+        gltf = nlohmann::json::parse(chunks.json, chunks.json + chunks.jsonLength, KeepWhatTheHeaderReads(), false);
     if (!chunks.json || gltf.is_discarded() || !gltf.is_object()) {
         error = path + ": the glb made for the page does not read back" + (error.empty() ? "" : ": " + error);
         return false;
