@@ -697,31 +697,22 @@ bool ReadLoadedDocument(const tinygltf::Model& document, const qevgltf::Document
     return true;
 }
 
-// tinygltf never opens a file itself. A .glb read from its file gives
-// tinygltf the JSON chunk alone, with a one-byte stand-in for the BIN chunk's
-// buffer, and the accessors read the chunk where the file is mapped: its
-// bytes are neither copied nor zeroed first, and pages of the file are shared
-// with the system's cache. A buffer in a file beside a .gltf is read by
-// ReadExternalBuffer, under its rules, and given to tinygltf the same way.
-// Images are never read, whatever their uri names.
-const char kStandInUri[] = "qev-stand-in-buffer";
+// tinygltf never opens a file itself: whatever tinygltf would otherwise load
+// (a .glb's BIN chunk, a buffer in a file beside a .gltf, every image) is named
+// in the JSON by a stand-in before it parses, a data: URI of one byte that it
+// decodes itself, and its file callbacks find no file at all. The accessors
+// then read a .glb's chunk where the file is mapped (neither copied nor zeroed
+// first; pages of the file are shared with the system's cache) and a buffer
+// file as ReadExternalBuffer read it, under its rules.
+const char kStandInUri[] = "data:application/octet-stream;base64,AA==";
 
-bool IsStandIn(const std::string& path) {
-    const size_t n = sizeof(kStandInUri) - 1;
-    return path.size() >= n && path.compare(path.size() - n, n, kStandInUri) == 0;
-}
-
-bool StandInExists(const std::string& path, void*) { return IsStandIn(path); }
+bool NoFileExists(const std::string&, void*) { return false; }
 
 std::string SamePath(const std::string& path, void*) { return path; }
 
-bool ReadStandIn(std::vector<unsigned char>* out, std::string* error, const std::string& path, void*) {
-    if (!IsStandIn(path)) {
-        if (error) *error += "qev reads no file for this";
-        return false;
-    }
-    out->assign(1, 0);
-    return true;
+bool ReadNoFile(std::vector<unsigned char>*, std::string* error, const std::string&, void*) {
+    if (error) *error += "qev reads no file for this";
+    return false;
 }
 
 bool WriteNothing(std::string* error, const std::string&, const std::vector<unsigned char>&, void*) {
@@ -729,7 +720,7 @@ bool WriteNothing(std::string* error, const std::string&, const std::vector<unsi
     return false;
 }
 
-const tinygltf::FsCallbacks kStandInFiles = {&StandInExists, &SamePath, &ReadStandIn, &WriteNothing, nullptr};
+const tinygltf::FsCallbacks kNoFiles = {&NoFileExists, &SamePath, &ReadNoFile, &WriteNothing, nullptr};
 
 // Every buffer whose uri names a file (not a data: URI) is read here from
 // folder and its uri replaced by the stand-in; held keeps the bytes, by
@@ -744,7 +735,7 @@ bool SupplyExternalBuffers(nlohmann::json& json, const std::string* folder,
         const std::string pointer = "/buffers/" + std::to_string(i);
         if (!buffer.is_object() || !buffer.contains("uri") || !buffer["uri"].is_string()) continue;
         const std::string uri = buffer["uri"].get<std::string>();
-        if (qevgltf::IsDataUri(uri) || IsStandIn(uri)) continue;
+        if (qevgltf::IsDataUri(uri)) continue;
         if (!folder) {
             error = pointer + ": its uri names a file, which is not read for a glTF held in memory";
             return false;
@@ -766,9 +757,13 @@ bool SupplyExternalBuffers(nlohmann::json& json, const std::string* folder,
 }
 
 // Images are never loaded or decoded: every image names the stand-in instead
-// of its file, data: URI or buffer view, so no file an image names is opened
-// (a FIFO there would block, a missing one is no fault), nothing is decoded,
-// and tinygltf takes no pointer into a buffer for it.
+// of its file, data: URI or buffer view. This is the one place images are kept
+// from tinygltf. The file callbacks alone would keep a file from being opened,
+// but tinygltf would still decode an image's data: URI, refuse the whole file
+// for one that does not decode or for an image without a uri, and take a
+// pointer into a buffer (the one-byte stand-in of a .glb's chunk) for an image
+// in a buffer view; with the stand-in none of that happens, an image is never
+// a reason to refuse a model, and the file's other faults get our messages.
 void LeaveImagesUnread(nlohmann::json& json) {
     if (!json.contains("images") || !json["images"].is_array()) return;
     for (nlohmann::json& image : json["images"]) {
@@ -788,8 +783,9 @@ bool LoadStandInDocument(nlohmann::json& json, const std::string* folder, const 
     const qevgltf::SetAside aside = qevgltf::SetAsideForTinygltf(json);
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(qevgltf::NoImages, nullptr);
-    loader.SetFsCallbacks(kStandInFiles);
+    loader.SetFsCallbacks(kNoFiles);
     const std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    json = nlohmann::json();  // its tree, several times the text, is not held while tinygltf parses its own
     std::string loadError, loadWarning;
     if (!loader.LoadASCIIFromString(&document, &loadError, &loadWarning, text.data(), (unsigned int)text.size(),
                                     folder ? *folder : std::string())) {
