@@ -41,6 +41,7 @@ TEST_P(WeightRounding, GivesTheMissingPointsToTheLargestFractions) {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
+const float kMax = std::numeric_limits<float>::max();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WeightRounding,
@@ -54,7 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
                       WeightCase{"NotFiniteCountsAsZero", {kNaN, 0.5f, kInf}, {0, 50, 0}},
                       WeightCase{"MinusInfinityCountsAsZero", {-kInf, 0.25f, 0.75f}, {0, 25, 75}},
                       WeightCase{"HeldToTheInt32Range", {1e30f, -1e30f, 0.5f}, {INT32_MAX, INT32_MIN, 50}},
-                      WeightCase{"JustInsideTheRange", {2.0e7f, -2.0e7f, 0}, {2000000000, -2000000000, 0}}),
+                      WeightCase{"JustInsideTheRange", {2.0e7f, -2.0e7f, 0}, {2000000000, -2000000000, 0}},
+                      // 0.390625 three times: one point, to the first of the tie.
+                      WeightCase{"OneOfThreeEqualFractions", {0.00390625f, 0.00390625f, 0.00390625f}, {1, 0, 0}},
+                      // 9.375, 18.75, 9.375: two points, the larger fraction first.
+                      WeightCase{"LargerFractionThenTheLowerOfATie", {0.09375f, 0.1875f, 0.09375f}, {10, 19, 9}},
+                      WeightCase{"HalfTotalRoundsUp", {0.125f, 0, 0}, {13, 0, 0}},
+                      WeightCase{"TotalRoundsUp", {0.0625f, 0.0625f, 0}, {7, 6, 0}},
+                      WeightCase{"TotalRoundsDown", {0.0625f, 0.0009765625f, 0}, {6, 0, 0}},
+                      WeightCase{"SmallestFloat", {1e-45f, 1.0f, 0}, {0, 100, 0}},
+                      WeightCase{"SmallestNegativeFloat", {-1e-45f, 0, 0}, {0, 0, 0}},
+                      WeightCase{"LargestFloats", {-kMax, kMax, 0.5f}, {INT32_MIN, INT32_MAX, 50}},
+                      WeightCase{"HugeBesideAPercentage", {1e30f, 0.5f, 0}, {INT32_MAX, 50, 0}}),
     [](const ::testing::TestParamInfo<WeightCase>& row) { return std::string(row.param.name); });
 
 TEST(WeightRoundTrip, EveryPercentageInEverySlotComesBack) {
