@@ -4,7 +4,25 @@
 #include <array>
 #include <cmath>
 
+#include "largest_remainder.h"
+
 namespace qevgltf {
+namespace {
+
+// Whole percentages of at most four weights (positive, finite), summing to 100
+// by largest remainder.
+void PercentagesOfWeights(const double* weights, int count, int32_t* percentages) {
+    double total = 0;
+    for (int n = 0; n < count; ++n) total += weights[n];
+    for (int n = 0; n < count; ++n) percentages[n] = 0;
+    if (!(total > 0) || !std::isfinite(total)) return;
+    double scaled[4], rounded[4];
+    for (int n = 0; n < count; ++n) scaled[n] = weights[n] / total * 100.0;
+    qev::RoundByLargestRemainder(scaled, count, 100.0, rounded);
+    for (int n = 0; n < count; ++n) percentages[n] = (int32_t)rounded[n];
+}
+
+}  // namespace
 
 JointWeights GltfInfluences(const msVertex& vertex, int32_t boneCount) {
     const int32_t references[4] = {vertex.boneIndex, vertex.ex.boneIndices[0], vertex.ex.boneIndices[1],
@@ -77,26 +95,6 @@ bool GltfInfluencesGiveBack(const JointWeights& influences, const msVertex& vert
     return true;
 }
 
-std::vector<int32_t> LargestRemainderPercentages(const std::vector<double>& weights) {
-    double total = 0;
-    for (double w : weights) total += w;
-    std::vector<int32_t> points(weights.size(), 0);
-    if (!(total > 0) || !std::isfinite(total)) return points;
-    std::vector<double> fractions(weights.size());
-    int32_t given = 0;
-    for (size_t n = 0; n < weights.size(); ++n) {
-        const double x = weights[n] / total * 100.0;
-        points[n] = (int32_t)std::floor(x);
-        fractions[n] = x - points[n];
-        given += points[n];
-    }
-    std::vector<size_t> order(weights.size());
-    for (size_t n = 0; n < order.size(); ++n) order[n] = n;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fractions[a] > fractions[b]; });
-    for (size_t k = 0; given < 100 && k < order.size(); ++k, ++given) ++points[order[k]];
-    return points;
-}
-
 size_t SetQevInfluences(std::vector<Influence> influences, msVertex& vertex) {
     std::vector<Influence> merged;
     for (const Influence& influence : influences) {
@@ -118,12 +116,13 @@ size_t SetQevInfluences(std::vector<Influence> influences, msVertex& vertex) {
         vertex.ex.boneWeights[slot] = 0;
     }
     if (merged.empty()) return dropped;
-    std::vector<double> weights;
-    for (const Influence& m : merged) weights.push_back(m.weight);
-    const std::vector<int32_t> points = LargestRemainderPercentages(weights);
+    double weights[4];
+    int32_t points[4];
+    for (size_t n = 0; n < merged.size(); ++n) weights[n] = merged[n].weight;
+    PercentagesOfWeights(weights, (int)merged.size(), points);
     vertex.boneIndex = merged[0].bone;
     for (size_t n = 1; n < merged.size(); ++n) vertex.ex.boneIndices[n - 1] = merged[n].bone;
-    for (size_t n = 0; n < 3 && n < points.size(); ++n) vertex.ex.boneWeights[n] = points[n];
+    for (size_t n = 0; n < 3 && n < merged.size(); ++n) vertex.ex.boneWeights[n] = points[n];
     return dropped;
 }
 

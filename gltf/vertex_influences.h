@@ -39,13 +39,11 @@ struct Influence {
 };
 
 // Sets the vertex's bone fields from influences of any number (weights of 0
-// or less and weights that are not finite are dropped): the same bone merged, the four largest kept, their weights turned into percentages that
-// sum to 100. Returns the number of influences that did not fit (0 if none).
+// or less and weights that are not finite are dropped): the same bone merged,
+// the four largest kept, their weights turned into whole percentages that sum
+// to 100 by largest remainder (core/largest_remainder.h). Returns the number
+// of influences that did not fit (0 if none).
 size_t SetQevInfluences(std::vector<Influence> influences, msVertex& vertex);
-
-// Integer percentages of weights summing to 100: each takes floor(x), the points
-// missing go one each to the largest fractions, the lower slot first on a tie.
-std::vector<int32_t> LargestRemainderPercentages(const std::vector<double>& weights);
 
 }  // namespace qevgltf
 
