@@ -105,9 +105,18 @@ private:
                          {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE,
                           TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_SHORT,
                           TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
-        const size_t count = positions.count;
-        if (vertices_.size() + count > 0xFFFFFFFFu) Fail(pointer, "too many vertices");
+        if (vertices_.size() + positions.count > 0xFFFFFFFFu) Fail(pointer, "too many vertices");
         const uint32_t base = (uint32_t)vertices_.size();
+        AppendVertices(primitive, pointer, positions);
+        AppendTriangleCorners(mode, CornerOrder(primitive, pointer, positions.count), base);
+        return true;
+    }
+
+    // Appends the primitive's vertices, placed in the scene, with their
+    // normals, texture coordinates and bone influences.
+    void AppendVertices(const tinygltf::Primitive& primitive, const std::string& pointer,
+                        const AccessorValues& positions) {
+        const size_t count = positions.count;
         const bool hasNormals = primitive.attributes.count("NORMAL") != 0;
         const bool hasUvs = primitive.attributes.count("TEXCOORD_0") != 0;
         AccessorValues normals, uvs;
@@ -128,61 +137,83 @@ private:
         std::vector<Influence> boneInfluences;
         for (size_t v = 0; v < count; ++v) {
             ReadVertex vertex;
-            // The matrix that places this vertex: its node's, its skin's one
-            // for every joint, or its joints' blended by weight.
-            const Matrix* place = &world_;
-            const Matrix* normalPlace = &normalMatrix_;
-            vertex.mirrored = mirrored_;
-            Matrix blended, blendedNormal;
-            if (skinPose_ && !skinPose_->uniform && BlendJoints(influences[v], blended)) {
-                blendedNormal = NormalMatrix(blended);
-                place = &blended;
-                normalPlace = &blendedNormal;
-                vertex.mirrored = Determinant3(blended) < 0;
-            }
-            double in[3] = {positions.Float(v, 0), positions.Float(v, 1), positions.Float(v, 2)}, out[3];
-            TransformPoint(*place, in, out);
-            for (int k = 0; k < 3; ++k) vertex.position[k] = ToFloat(out[k]);
-            vertex.hasNormal = hasNormals;
-            if (hasNormals) {
-                double n[3] = {normals.Float(v, 0), normals.Float(v, 1), normals.Float(v, 2)}, m[3];
-                TransformNormal(*normalPlace, n, m);
-                for (int k = 0; k < 3; ++k) vertex.normal[k] = ToFloat(m[k]);
-            }
+            PlaceVertex(positions, hasNormals ? &normals : nullptr, v, influences[v], vertex);
             vertex.uv[0] = hasUvs ? ToFloat(uvs.Float(v, 0)) : 0.0f;
             vertex.uv[1] = hasUvs ? ToFloat(uvs.Float(v, 1)) : 0.0f;
-            boneInfluences.clear();
-            if (bones) {
-                // Weight on qev's own root means "bound to no bone".
-                for (const JointWeight& influence : influences[v])
-                    if ((*bones)[influence.joint] >= 0)
-                        boneInfluences.push_back({(*bones)[influence.joint], influence.weight});
-            } else if (boneAbove_ >= 0) {
-                boneInfluences.push_back({boneAbove_, 1.0});
-            }
-            if (SetQevInfluences(boneInfluences, vertex.bones) > 0) ++context_.overInfluenced;
+            SetVertexBones(influences[v], bones, boneInfluences, vertex.bones);
             vertices_.push_back(vertex);
         }
+    }
 
+    // The vertex's position and normal (if normals is not null) in the scene,
+    // placed by its node's matrix, its skin's one for every joint, or its
+    // joints' blended by weight.
+    void PlaceVertex(const AccessorValues& positions, const AccessorValues* normals, size_t v,
+                     const std::vector<JointWeight>& influences, ReadVertex& vertex) const {
+        const Matrix* place = &world_;
+        const Matrix* normalPlace = &normalMatrix_;
+        vertex.mirrored = mirrored_;
+        Matrix blended, blendedNormal;
+        if (skinPose_ && !skinPose_->uniform && BlendJoints(influences, blended)) {
+            blendedNormal = NormalMatrix(blended);
+            place = &blended;
+            normalPlace = &blendedNormal;
+            vertex.mirrored = Determinant3(blended) < 0;
+        }
+        double in[3] = {positions.Float(v, 0), positions.Float(v, 1), positions.Float(v, 2)}, out[3];
+        TransformPoint(*place, in, out);
+        for (int k = 0; k < 3; ++k) vertex.position[k] = ToFloat(out[k]);
+        vertex.hasNormal = normals != nullptr;
+        if (normals) {
+            double n[3] = {normals->Float(v, 0), normals->Float(v, 1), normals->Float(v, 2)}, m[3];
+            TransformNormal(*normalPlace, n, m);
+            for (int k = 0; k < 3; ++k) vertex.normal[k] = ToFloat(m[k]);
+        }
+    }
+
+    // The QEV bone fields of a vertex: the bones of its joints (bones: the
+    // skin's joint to bone list), or in a rigid mesh the bone above it.
+    // scratch: reused from vertex to vertex.
+    void SetVertexBones(const std::vector<JointWeight>& influences, const std::vector<int32_t>* bones,
+                        std::vector<Influence>& scratch, msVertex& fields) {
+        scratch.clear();
+        if (bones) {
+            // Weight on qev's own root means "bound to no bone".
+            for (const JointWeight& influence : influences)
+                if ((*bones)[influence.joint] >= 0) scratch.push_back({(*bones)[influence.joint], influence.weight});
+        } else if (boneAbove_ >= 0) {
+            scratch.push_back({boneAbove_, 1.0});
+        }
+        if (SetQevInfluences(scratch, fields) > 0) ++context_.overInfluenced;
+    }
+
+    // The primitive's vertices in the order its triangles take them: its
+    // indices, each checked to name one of the count vertices, or else all of
+    // them in turn.
+    std::vector<uint32_t> CornerOrder(const tinygltf::Primitive& primitive, const std::string& pointer, size_t count) {
         std::vector<uint32_t> order;
-        if (primitive.indices >= 0) {
-            const std::string where = pointer + "/indices";
-            const AccessorValues indices =
-                OpenAccessor(document_, context_.buffers, primitive.indices, where, {TINYGLTF_TYPE_SCALAR},
-                             {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
-                              TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT});
-            order.resize(indices.count);
-            for (size_t i = 0; i < indices.count; ++i) {
-                order[i] = indices.Unsigned(i, 0);
-                if (order[i] >= count)
-                    Fail("/accessors/" + std::to_string(primitive.indices),
-                         "index " + std::to_string(order[i]) + " (element " + std::to_string(i) +
-                             ") names no vertex: POSITION has " + std::to_string(count));
-            }
-        } else {
+        if (primitive.indices < 0) {
             order.resize(count);
             for (size_t i = 0; i < count; ++i) order[i] = (uint32_t)i;
+            return order;
         }
+        const AccessorValues indices =
+            OpenAccessor(document_, context_.buffers, primitive.indices, pointer + "/indices", {TINYGLTF_TYPE_SCALAR},
+                         {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                          TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT});
+        order.resize(indices.count);
+        for (size_t i = 0; i < indices.count; ++i) {
+            order[i] = indices.Unsigned(i, 0);
+            if (order[i] >= count)
+                Fail("/accessors/" + std::to_string(primitive.indices),
+                     "index " + std::to_string(order[i]) + " (element " + std::to_string(i) +
+                         ") names no vertex: POSITION has " + std::to_string(count));
+        }
+        return order;
+    }
+
+    // Appends the triangles' corners (vertex numbers from base on).
+    void AppendTriangleCorners(int mode, const std::vector<uint32_t>& order, uint32_t base) {
         const size_t firstCorner = corners_.size();
         AppendTriangles(mode, order, base, corners_);
         // Under a mirroring matrix the corners run the other way round, so the front stays the front.
@@ -191,7 +222,6 @@ private:
                                         vertices_[corners_[c + 2]].mirrored;
             if (mirroredCorners >= 2) std::swap(corners_[c + 1], corners_[c + 2]);
         }
-        return true;
     }
 
     // The joints' matrices blended by the vertex's weights (scaled to sum to
