@@ -110,6 +110,8 @@ private:
         }
     }
 
+    // A mesh node as qev writes it: one primitive with qev's attributes, a
+    // block's or a geostate's over the block before it.
     void CheckMeshNode(int n) {
         const tinygltf::Node& node = document_.nodes[n];
         const std::string nodePointer = "/nodes/" + std::to_string(n);
@@ -130,7 +132,20 @@ private:
         const AccessorValues positions = Open(position->second, pointer + "/attributes/POSITION",
                                               {TINYGLTF_TYPE_VEC3}, {TINYGLTF_COMPONENT_TYPE_FLOAT});
         const size_t count = positions.count;
-        // Every attribute qev writes with the type it writes, over every glTF vertex.
+        CheckWordAttributes(primitive, pointer, count);
+        auto vertexWords = primitive.attributes.find("_QEV_VERTEX");
+        if (vertexWords == primitive.attributes.end()) Mismatched(pointer + "/attributes", "no _QEV_VERTEX");
+        const AccessorValues qevVertex = Open(vertexWords->second, pointer, {TINYGLTF_TYPE_VEC2},
+                                              {TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
+        CheckTriangles(primitive, pointer, count, Count(marks, "triangles", meshPointer), qevVertex);
+        CheckInfluences(primitive, pointer, count);
+        if (kind == "block") CheckBlockVertices(marks, meshPointer, pointer, positions, qevVertex);
+        else CheckGeostateVertices(marks, meshPointer, pointer, positions, qevVertex);
+    }
+
+    // Every attribute qev writes with the type it writes, over every glTF
+    // vertex (count of them), and the words split in two attributes whole.
+    void CheckWordAttributes(const tinygltf::Primitive& primitive, const std::string& pointer, size_t count) {
         for (const auto& attribute : primitive.attributes) {
             if (attribute.first.rfind("_QEV_", 0) != 0) continue;
             int type = -1;
@@ -144,72 +159,74 @@ private:
         for (const char* name : {"_QEV_POSITION", "_QEV_NORMAL", "_QEV_BONES", "_QEV_WEIGHTS"})
             if (primitive.attributes.count(std::string(name) + "_0") != primitive.attributes.count(std::string(name) + "_1"))
                 Mismatched(pointer + "/attributes", std::string("half of ") + name);
-        auto vertexWords = primitive.attributes.find("_QEV_VERTEX");
-        if (vertexWords == primitive.attributes.end()) Mismatched(pointer + "/attributes", "no _QEV_VERTEX");
-        const AccessorValues qevVertex = Open(vertexWords->second, pointer, {TINYGLTF_TYPE_VEC2},
-                                              {TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT});
-        const size_t triangles = Count(marks, "triangles", meshPointer);
+    }
 
-        // The triangles: a list of 3 x triangles indices, or none at all.
-        std::vector<char> cornerNamed(count, 0);
+    // The triangles: a list of 3 x triangles indices, each naming one of the
+    // count glTF vertices and through it a corner QEV can index, or none at all.
+    void CheckTriangles(const tinygltf::Primitive& primitive, const std::string& pointer, size_t count,
+                        size_t triangles, const AccessorValues& qevVertex) {
         const int mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
         if (triangles == 0) {
             if (mode != TINYGLTF_MODE_POINTS) Mismatched(pointer + "/mode", "triangles where the marks say none");
-        } else {
-            if (mode != TINYGLTF_MODE_TRIANGLES || primitive.indices < 0)
-                Mismatched(pointer, "no indexed triangle list");
-            const AccessorValues indices =
-                Open(primitive.indices, pointer + "/indices", {TINYGLTF_TYPE_SCALAR},
-                     {TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT});
-            if (indices.count != 3 * triangles)
-                Mismatched(pointer + "/indices", std::to_string(indices.count) + " indices for " +
-                                                     std::to_string(triangles) + " triangles");
-            for (size_t i = 0; i < indices.count; ++i) {
-                const uint32_t g = indices.Unsigned(i, 0);
-                if (g >= count) Mismatched(pointer + "/indices", "an index naming no vertex");
-                if (qevVertex.WordOfShorts(g, 0) > 0xFFFF)
-                    Mismatched(pointer + "/attributes/_QEV_VERTEX", "a corner beyond what QEV can index");
-                cornerNamed[g] = 1;
-            }
-        }
-        CheckInfluences(primitive, pointer, count);
-
-        if (kind == "block") {
-            if (Count(marks, "block", meshPointer) != blocks_.size())
-                Mismatched(meshPointer + "/extras", "blocks out of order");
-            // Every QEV vertex stands as a glTF vertex, in one place; glTF
-            // vertices beyond stand for corners naming no vertex, at the origin.
-            const size_t vertices = Count(marks, "vertices", meshPointer);
-            if (vertices > count) Mismatched(meshPointer + "/extras", "more vertices than the mesh has");
-            std::vector<uint32_t> place(vertices * 3, 0);
-            std::vector<char> covered(vertices, 0);
-            for (size_t g = 0; g < count; ++g) {
-                const uint32_t s = qevVertex.WordOfShorts(g, 0);
-                uint32_t bits[3];
-                for (int k = 0; k < 3; ++k) {
-                    const float value = positions.FloatComponent(g, k);
-                    memcpy(&bits[k], &value, sizeof(value));
-                }
-                if (s >= vertices) {
-                    if (bits[0] || bits[1] || bits[2])
-                        Mismatched(pointer + "/attributes/_QEV_VERTEX", "a vertex beyond the marked count");
-                    continue;
-                }
-                if (covered[s] && memcmp(&place[3 * s], bits, sizeof(bits)) != 0)
-                    Mismatched(pointer + "/attributes/POSITION", "one QEV vertex in two places");
-                covered[s] = 1;
-                memcpy(&place[3 * s], bits, sizeof(bits));
-            }
-            for (size_t s = 0; s < vertices; ++s)
-                if (!covered[s]) Mismatched(pointer + "/attributes/_QEV_VERTEX", "QEV vertices missing");
-            blocks_.push_back(std::move(place));
             return;
         }
-        // A geostate: over the vertices of the block it follows, where they stand.
+        if (mode != TINYGLTF_MODE_TRIANGLES || primitive.indices < 0) Mismatched(pointer, "no indexed triangle list");
+        const AccessorValues indices =
+            Open(primitive.indices, pointer + "/indices", {TINYGLTF_TYPE_SCALAR},
+                 {TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT});
+        if (indices.count != 3 * triangles)
+            Mismatched(pointer + "/indices",
+                       std::to_string(indices.count) + " indices for " + std::to_string(triangles) + " triangles");
+        for (size_t i = 0; i < indices.count; ++i) {
+            const uint32_t g = indices.Unsigned(i, 0);
+            if (g >= count) Mismatched(pointer + "/indices", "an index naming no vertex");
+            if (qevVertex.WordOfShorts(g, 0) > 0xFFFF)
+                Mismatched(pointer + "/attributes/_QEV_VERTEX", "a corner beyond what QEV can index");
+        }
+    }
+
+    // A block's mesh: every QEV vertex stands as a glTF vertex, in one place;
+    // glTF vertices beyond stand for corners naming no vertex, at the origin.
+    // The places are kept for the geostates that follow.
+    void CheckBlockVertices(const tinygltf::Value& marks, const std::string& meshPointer, const std::string& pointer,
+                            const AccessorValues& positions, const AccessorValues& qevVertex) {
+        if (Count(marks, "block", meshPointer) != blocks_.size())
+            Mismatched(meshPointer + "/extras", "blocks out of order");
+        const size_t count = positions.count;
+        const size_t vertices = Count(marks, "vertices", meshPointer);
+        if (vertices > count) Mismatched(meshPointer + "/extras", "more vertices than the mesh has");
+        std::vector<uint32_t> place(vertices * 3, 0);
+        std::vector<char> covered(vertices, 0);
+        for (size_t g = 0; g < count; ++g) {
+            const uint32_t s = qevVertex.WordOfShorts(g, 0);
+            uint32_t bits[3];
+            for (int k = 0; k < 3; ++k) {
+                const float value = positions.FloatComponent(g, k);
+                memcpy(&bits[k], &value, sizeof(value));
+            }
+            if (s >= vertices) {
+                if (bits[0] || bits[1] || bits[2])
+                    Mismatched(pointer + "/attributes/_QEV_VERTEX", "a vertex beyond the marked count");
+                continue;
+            }
+            if (covered[s] && memcmp(&place[3 * s], bits, sizeof(bits)) != 0)
+                Mismatched(pointer + "/attributes/POSITION", "one QEV vertex in two places");
+            covered[s] = 1;
+            memcpy(&place[3 * s], bits, sizeof(bits));
+        }
+        for (size_t s = 0; s < vertices; ++s)
+            if (!covered[s]) Mismatched(pointer + "/attributes/_QEV_VERTEX", "QEV vertices missing");
+        blocks_.push_back(std::move(place));
+    }
+
+    // A geostate's mesh: over the vertices of the block it follows, where they stand.
+    void CheckGeostateVertices(const tinygltf::Value& marks, const std::string& meshPointer,
+                               const std::string& pointer, const AccessorValues& positions,
+                               const AccessorValues& qevVertex) const {
         if (blocks_.empty() || Count(marks, "block", meshPointer) != blocks_.size() - 1)
             Mismatched(meshPointer + "/extras", "a geostate apart from its block");
         const std::vector<uint32_t>& block = blocks_.back();
-        for (size_t g = 0; g < count; ++g) {
+        for (size_t g = 0; g < positions.count; ++g) {
             const uint32_t s = qevVertex.WordOfShorts(g, 0);
             if ((size_t)s >= block.size() / 3) continue;
             for (int k = 0; k < 3; ++k) {
