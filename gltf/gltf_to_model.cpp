@@ -285,90 +285,130 @@ private:
         return anyGeostate;
     }
 
+    // Bones whose joint's transform scales, shears or mirrors: how many, and
+    // the first three names for the warning.
+    struct ScaledBones {
+        size_t count = 0;
+        std::string names;
+    };
+
+    // What reading the joints of one skin needs to know of it.
+    struct SkinJoints {
+        size_t skin;
+        std::string pointer;
+        std::vector<Matrix> inverseBinds;
+        bool bindPose;  // the bones stand where the inverse bind matrices put them
+        bool own;       // qev's own skin: joint 0 is its root, the others are the model's bones in order
+    };
+
     void ReadSkins() {
         const size_t skinCount = document_.skins.size();
         context_.jointBones.resize(skinCount);
         context_.skinPoses.resize(skinCount);
         context_.nodeBone.assign(document_.nodes.size(), -1);
-        std::string scaledBones;
-        size_t scaledCount = 0;
-        for (size_t s = 0; s < skinCount; ++s) {
-            const tinygltf::Skin& skin = document_.skins[s];
-            const std::string pointer = "/skins/" + std::to_string(s);
-            for (size_t j = 0; j < skin.joints.size(); ++j)
-                if (skin.joints[j] < 0 || (size_t)skin.joints[j] >= document_.nodes.size())
-                    Fail(pointer + "/joints/" + std::to_string(j),
-                         "node " + std::to_string(skin.joints[j]) + " does not exist");
-            const std::vector<Matrix> inverseBinds = InverseBindMatrices(skin, pointer);
-            SkinPose& pose = context_.skinPoses[s];
-            for (size_t j = 0; j < skin.joints.size(); ++j)
-                pose.jointMatrices.push_back(Multiply(context_.world[skin.joints[j]], inverseBinds[j]));
-            for (size_t j = 1; j < pose.jointMatrices.size() && pose.uniform; ++j)
-                pose.uniform = NearlySame(pose.jointMatrices[j], pose.jointMatrices[0]);
-            pose.placement = pose.uniform && !skin.joints.empty() ? pose.jointMatrices[0] : PlacementAbove(skin);
-            // Where the bones stand: at their joints, as shown; for the bind
-            // pose asked for, where the inverse bind matrices put them.
-            const bool bindPose = !pose.uniform && context_.options.bindPose;
-            if (!pose.uniform) {
-                context_.warnings.push_back(
-                    "skin " + std::to_string(s) + (skin.name.empty() ? "" : " '" + skin.name + "'") +
-                    ": its joints are posed away from its bind pose; " +
-                    (bindPose ? "the bind pose is kept, as --bind-pose asks"
-                              : "the pose shown is kept (--bind-pose keeps the bind pose)"));
-            }
-            if (bindPose) {
-                pose.jointMatrices.assign(pose.jointMatrices.size(), pose.placement);
-                pose.uniform = true;
-            }
-
-            // qev's own skin: joint 0 is its root, the others are the model's bones in order.
-            const bool own = own_ && !skin.joints.empty() && IsQevRoot(document_.nodes[skin.joints[0]]);
-            for (size_t j = 0; j < skin.joints.size(); ++j) {
-                const int nodeIndex = skin.joints[j];
-                const tinygltf::Node& node = document_.nodes[nodeIndex];
-                // The helper root qev writes is no bone, whether its marks survived or not.
-                if ((own && j == 0) || node.name == kRootNodeName || ExtrasKind(node.extras) == "root") {
-                    context_.jointBones[s].push_back(-1);
-                    continue;
-                }
-                const std::string gltfName = node.name.empty() ? "joint_" + std::to_string(nodeIndex) : node.name;
-                std::string name = context_.QevName(gltfName);
-                if (!own) {
-                    // Joints of the same glTF name are one bone; different
-                    // names that become the same QEV bytes never are.
-                    auto existing = boneByGltfName_.find(gltfName);
-                    if (existing != boneByGltfName_.end()) {
-                        context_.jointBones[s].push_back(existing->second);
-                        if (context_.nodeBone[nodeIndex] < 0) context_.nodeBone[nodeIndex] = existing->second;
-                        continue;
-                    }
-                    name = UniqueBoneName(name, gltfName);
-                }
-                msBone& bone = qevmodel::AddBone(context_.model, name);
-                if (!own) boneByGltfName_[gltfName] = bone.index;
-                context_.jointBones[s].push_back(bone.index);
-                if (context_.nodeBone[nodeIndex] < 0) context_.nodeBone[nodeIndex] = bone.index;
-                if (own && StoredPose(node, bone)) continue;
-                Matrix place = context_.world[nodeIndex];
-                if (bindPose && !Inverse(inverseBinds[j], place))
-                    Fail(pointer + "/inverseBindMatrices", "matrix " + std::to_string(j) + " cannot be inverted");
-                if (bindPose) place = Multiply(pose.placement, place);
-                if (HasScaleOrShear(place)) {
-                    if (scaledCount++ < 3) scaledBones += std::string(scaledBones.empty() ? "" : ", ") + "'" + node.name + "'";
-                }
-                double position[3], angles[3];
-                DecomposePose(place, position, angles);
-                for (int k = 0; k < 3; ++k) {
-                    bone.position[k] = ToFloat(position[k]);
-                    bone.rotation[k] = ToFloat(angles[k]);
-                }
-            }
-        }
-        if (scaledCount > 0)
-            context_.warnings.push_back(std::to_string(scaledCount) + (scaledCount == 1 ? " bone" : " bones") + " (" +
-                                        scaledBones + (scaledCount > 3 ? ", ..." : "") +
+        ScaledBones scaled;
+        for (size_t s = 0; s < skinCount; ++s) ReadSkin(s, scaled);
+        if (scaled.count > 0)
+            context_.warnings.push_back(std::to_string(scaled.count) + (scaled.count == 1 ? " bone" : " bones") + " (" +
+                                        scaled.names + (scaled.count > 3 ? ", ..." : "") +
                                         ") stand where their joint's transform scales, shears or mirrors; QEV bones "
                                         "hold a position and a rotation, the rest was left out");
+    }
+
+    // One skin: its joints checked, its pose, and a bone for every joint.
+    void ReadSkin(size_t s, ScaledBones& scaled) {
+        const tinygltf::Skin& skin = document_.skins[s];
+        SkinJoints joints;
+        joints.skin = s;
+        joints.pointer = "/skins/" + std::to_string(s);
+        for (size_t j = 0; j < skin.joints.size(); ++j)
+            if (skin.joints[j] < 0 || (size_t)skin.joints[j] >= document_.nodes.size())
+                Fail(joints.pointer + "/joints/" + std::to_string(j),
+                     "node " + std::to_string(skin.joints[j]) + " does not exist");
+        joints.inverseBinds = InverseBindMatrices(skin, joints.pointer);
+        joints.bindPose = PoseSkin(s, joints.inverseBinds);
+        joints.own = own_ && !skin.joints.empty() && IsQevRoot(document_.nodes[skin.joints[0]]);
+        for (size_t j = 0; j < skin.joints.size(); ++j) AddJointBone(joints, j, scaled);
+    }
+
+    // The skin's pose: its joints' matrices, whether they are all one, and the
+    // placement of what it binds to nothing. Returns whether its bones stand
+    // in its bind pose: for a skin posed away from it, as --bind-pose asks.
+    bool PoseSkin(size_t s, const std::vector<Matrix>& inverseBinds) {
+        const tinygltf::Skin& skin = document_.skins[s];
+        SkinPose& pose = context_.skinPoses[s];
+        for (size_t j = 0; j < skin.joints.size(); ++j)
+            pose.jointMatrices.push_back(Multiply(context_.world[skin.joints[j]], inverseBinds[j]));
+        for (size_t j = 1; j < pose.jointMatrices.size() && pose.uniform; ++j)
+            pose.uniform = NearlySame(pose.jointMatrices[j], pose.jointMatrices[0]);
+        pose.placement = pose.uniform && !skin.joints.empty() ? pose.jointMatrices[0] : PlacementAbove(skin);
+        // Where the bones stand: at their joints, as shown; for the bind
+        // pose asked for, where the inverse bind matrices put them.
+        const bool bindPose = !pose.uniform && context_.options.bindPose;
+        if (!pose.uniform) {
+            context_.warnings.push_back(
+                "skin " + std::to_string(s) + (skin.name.empty() ? "" : " '" + skin.name + "'") +
+                ": its joints are posed away from its bind pose; " +
+                (bindPose ? "the bind pose is kept, as --bind-pose asks"
+                          : "the pose shown is kept (--bind-pose keeps the bind pose)"));
+        }
+        if (bindPose) {
+            pose.jointMatrices.assign(pose.jointMatrices.size(), pose.placement);
+            pose.uniform = true;
+        }
+        return bindPose;
+    }
+
+    // The bone joint j stands for: none for qev's root, the bone of an earlier
+    // joint of the same glTF name, or a new bone where the joint stands.
+    void AddJointBone(const SkinJoints& joints, size_t j, ScaledBones& scaled) {
+        std::vector<int32_t>& jointBones = context_.jointBones[joints.skin];
+        const int nodeIndex = document_.skins[joints.skin].joints[j];
+        const tinygltf::Node& node = document_.nodes[nodeIndex];
+        // The helper root qev writes is no bone, whether its marks survived or not.
+        if ((joints.own && j == 0) || node.name == kRootNodeName || ExtrasKind(node.extras) == "root") {
+            jointBones.push_back(-1);
+            return;
+        }
+        const std::string gltfName = node.name.empty() ? "joint_" + std::to_string(nodeIndex) : node.name;
+        std::string name = context_.QevName(gltfName);
+        if (!joints.own) {
+            // Joints of the same glTF name are one bone; different
+            // names that become the same QEV bytes never are.
+            auto existing = boneByGltfName_.find(gltfName);
+            if (existing != boneByGltfName_.end()) {
+                jointBones.push_back(existing->second);
+                if (context_.nodeBone[nodeIndex] < 0) context_.nodeBone[nodeIndex] = existing->second;
+                return;
+            }
+            name = UniqueBoneName(name, gltfName);
+        }
+        msBone& bone = qevmodel::AddBone(context_.model, name);
+        if (!joints.own) boneByGltfName_[gltfName] = bone.index;
+        jointBones.push_back(bone.index);
+        if (context_.nodeBone[nodeIndex] < 0) context_.nodeBone[nodeIndex] = bone.index;
+        if (joints.own && StoredPose(node, bone)) return;
+        PlaceBone(joints, j, bone, scaled);
+    }
+
+    // The bone's position and rotation from its joint's transform, or in the
+    // bind pose from the joint's inverse bind matrix.
+    void PlaceBone(const SkinJoints& joints, size_t j, msBone& bone, ScaledBones& scaled) {
+        const int nodeIndex = document_.skins[joints.skin].joints[j];
+        Matrix place = context_.world[nodeIndex];
+        if (joints.bindPose && !Inverse(joints.inverseBinds[j], place))
+            Fail(joints.pointer + "/inverseBindMatrices", "matrix " + std::to_string(j) + " cannot be inverted");
+        if (joints.bindPose) place = Multiply(context_.skinPoses[joints.skin].placement, place);
+        if (HasScaleOrShear(place)) {
+            if (scaled.count++ < 3)
+                scaled.names += std::string(scaled.names.empty() ? "" : ", ") + "'" + document_.nodes[nodeIndex].name + "'";
+        }
+        double position[3], angles[3];
+        DecomposePose(place, position, angles);
+        for (int k = 0; k < 3; ++k) {
+            bone.position[k] = ToFloat(position[k]);
+            bone.rotation[k] = ToFloat(angles[k]);
+        }
     }
 
     // name, or where a bone of another glTF name already has those bytes,
