@@ -81,6 +81,102 @@ bool PutPointValue(const draco::PointAttribute& attribute, draco::PointIndex poi
     default: return false;
     }
 }
+
+// An accessor the primitive's Draco data fills.
+struct DracoTarget {
+    int accessor;
+    std::string name;  // the attribute's, empty for the indices
+};
+
+// The accessors the primitive's Draco data fills, each checked to exist, and
+// what they will hold accounted for before anything is decoded.
+std::vector<DracoTarget> DracoTargets(const tinygltf::Model& document, const DocumentBuffers& buffers,
+                                      const DracoSource& source, const tinygltf::Value& named) {
+    const tinygltf::Primitive& primitive = document.meshes[source.mesh].primitives[source.primitive];
+    std::vector<DracoTarget> targets;
+    for (const auto& attribute : primitive.attributes)
+        if (named.Has(attribute.first)) targets.push_back({attribute.second, attribute.first});
+    if (primitive.indices >= 0) targets.push_back({primitive.indices, ""});
+    for (const DracoTarget& target : targets) {
+        if (target.accessor < 0 || (size_t)target.accessor >= document.accessors.size())
+            Fail(PrimitivePointer(source) + (target.name.empty() ? "/indices" : "/attributes/" + target.name),
+                 "accessor " + std::to_string(target.accessor) + " does not exist");
+        const tinygltf::Accessor& accessor = document.accessors[target.accessor];
+        buffers.Charge(ByteCount(accessor.count, ComponentSize(accessor.componentType) * ComponentCount(accessor.type)),
+                       "/accessors/" + std::to_string(target.accessor));
+    }
+    return targets;
+}
+
+// The Draco data as a mesh, refused at pointer when it does not decode.
+std::unique_ptr<draco::Mesh> DecodeDracoMesh(const BufferBytes& bytes, const std::string& pointer) {
+    std::unique_ptr<draco::Mesh> mesh;
+    try {
+        draco::DecoderBuffer input;
+        input.Init(reinterpret_cast<const char*>(bytes.data), bytes.size);
+        draco::Decoder decoder;
+        auto result = decoder.DecodeMeshFromBuffer(&input);
+        if (result.ok()) mesh = std::move(result).value();
+    } catch (const std::bad_alloc&) {
+        Fail(pointer, "the Draco data asks for more memory than there is");
+    }
+    if (!mesh) Fail(pointer, "the Draco data is damaged, or not a triangle mesh: it does not decode");
+    return mesh;
+}
+
+// The bytes of the indices accessor (self its pointer): the mesh's triangles'
+// corners in the accessor's component type.
+std::vector<unsigned char> DracoIndexBytes(const draco::Mesh& mesh, const tinygltf::Accessor& accessor,
+                                           const std::string& self, const DracoSource& source) {
+    const size_t componentSize = ComponentSize(accessor.componentType);
+    const size_t corners = (size_t)mesh.num_faces() * 3;
+    if (accessor.count != corners)
+        Fail(self, std::to_string(accessor.count) + " indices where the Draco data of " +
+                       PrimitivePointer(source).substr(1) + " holds " + std::to_string(corners / 3) + " triangles");
+    if (componentSize == 0 || ComponentCount(accessor.type) != 1 ||
+        accessor.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
+        Fail(self, TypeName(accessor.type) + " of " + ComponentTypeName(accessor.componentType) +
+                       " where Draco-compressed indices need SCALAR of an unsigned integer type");
+    std::vector<unsigned char> out(corners * componentSize);
+    for (draco::FaceIndex f(0); f < mesh.num_faces(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t value = mesh.face(f)[k].value();
+            if (componentSize < 4 && value >> (8 * componentSize))
+                Fail(self, "Draco index " + std::to_string(value) + " does not fit " +
+                               ComponentTypeName(accessor.componentType));
+            memcpy(out.data() + (f.value() * 3 + k) * componentSize, &value, componentSize);
+        }
+    return out;
+}
+
+// The bytes of an attribute's accessor (self its pointer): every point's
+// value of the Draco attribute the extension names for it (named, at
+// pointer), in the accessor's type and component type.
+std::vector<unsigned char> DracoAttributeBytes(const draco::Mesh& mesh, const tinygltf::Accessor& accessor,
+                                               const std::string& self, const tinygltf::Value& named,
+                                               const std::string& name, const std::string& pointer,
+                                               const DracoSource& source) {
+    const std::string where = pointer + "/attributes/" + name;
+    uint64_t id = 0;
+    if (!WholeNumber(named, name.c_str(), id)) Fail(where, "not a Draco attribute id");
+    const draco::PointAttribute* attribute = id > UINT32_MAX ? nullptr : mesh.GetAttributeByUniqueId((uint32_t)id);
+    if (!attribute) Fail(where, "the Draco data has no attribute " + std::to_string(id));
+    if (accessor.count != mesh.num_points())
+        Fail(self, std::to_string(accessor.count) + " elements where the Draco data of " +
+                       PrimitivePointer(source).substr(1) + " holds " + std::to_string(mesh.num_points()) + " points");
+    const size_t componentSize = ComponentSize(accessor.componentType);
+    const int components = ComponentCount(accessor.type);
+    if (componentSize == 0 || components < 1 || components > 16)
+        Fail(self, "a " + TypeName(accessor.type) + " of " + ComponentTypeName(accessor.componentType) +
+                       " cannot hold a Draco attribute");
+    const size_t elementSize = componentSize * components;
+    std::vector<unsigned char> out(accessor.count * elementSize);
+    for (draco::PointIndex point(0); point < mesh.num_points(); ++point)
+        if (!PutPointValue(*attribute, point, accessor.componentType, components, out.data() + point.value() * elementSize))
+            Fail(self, "point " + std::to_string(point.value()) + " of Draco attribute " + std::to_string(id) +
+                           " does not fit " + ComponentTypeName(accessor.componentType));
+    return out;
+}
 #endif
 
 // Decodes the primitive's Draco data into every accessor it fills.
@@ -97,84 +193,15 @@ void DecodeDracoPrimitive(const tinygltf::Model& document, const DocumentBuffers
     const BufferBytes bytes =
         ViewBytes(document, buffers, viewIndex > INT_MAX ? INT_MAX : (int)viewIndex, pointer + "/bufferView");
     const tinygltf::Value& named = NamedAttributes(extension);
-
-    // What the accessors will hold is accounted for before anything is decoded.
-    struct Target {
-        int accessor;
-        std::string name;  // empty for the indices
-    };
-    std::vector<Target> targets;
-    for (const auto& attribute : primitive.attributes)
-        if (named.Has(attribute.first)) targets.push_back({attribute.second, attribute.first});
-    if (primitive.indices >= 0) targets.push_back({primitive.indices, ""});
+    const std::vector<DracoTarget> targets = DracoTargets(document, buffers, source, named);
+    const std::unique_ptr<draco::Mesh> mesh = DecodeDracoMesh(bytes, pointer);
     DecodedGeometry& decoded = buffers.Decoded();
-    for (const Target& target : targets) {
-        if (target.accessor < 0 || (size_t)target.accessor >= document.accessors.size())
-            Fail(PrimitivePointer(source) + (target.name.empty() ? "/indices" : "/attributes/" + target.name),
-                 "accessor " + std::to_string(target.accessor) + " does not exist");
-        const tinygltf::Accessor& accessor = document.accessors[target.accessor];
-        buffers.Charge(ByteCount(accessor.count, ComponentSize(accessor.componentType) * ComponentCount(accessor.type)),
-                       "/accessors/" + std::to_string(target.accessor));
-    }
-
-    std::unique_ptr<draco::Mesh> mesh;
-    try {
-        draco::DecoderBuffer input;
-        input.Init(reinterpret_cast<const char*>(bytes.data), bytes.size);
-        draco::Decoder decoder;
-        auto result = decoder.DecodeMeshFromBuffer(&input);
-        if (result.ok()) mesh = std::move(result).value();
-    } catch (const std::bad_alloc&) {
-        Fail(pointer, "the Draco data asks for more memory than there is");
-    }
-    if (!mesh) Fail(pointer, "the Draco data is damaged, or not a triangle mesh: it does not decode");
-
-    for (const Target& target : targets) {
+    for (const DracoTarget& target : targets) {
         const tinygltf::Accessor& accessor = document.accessors[target.accessor];
         const std::string self = "/accessors/" + std::to_string(target.accessor);
-        const size_t componentSize = ComponentSize(accessor.componentType);
-        const int components = ComponentCount(accessor.type);
-        std::vector<unsigned char> out;
-        if (target.name.empty()) {
-            const size_t corners = (size_t)mesh->num_faces() * 3;
-            if (accessor.count != corners)
-                Fail(self, std::to_string(accessor.count) + " indices where the Draco data of " +
-                               PrimitivePointer(source).substr(1) + " holds " + std::to_string(corners / 3) +
-                               " triangles");
-            if (componentSize == 0 || components != 1 || accessor.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
-                Fail(self, TypeName(accessor.type) + " of " + ComponentTypeName(accessor.componentType) +
-                               " where Draco-compressed indices need SCALAR of an unsigned integer type");
-            out.resize(corners * componentSize);
-            for (draco::FaceIndex f(0); f < mesh->num_faces(); ++f)
-                for (int k = 0; k < 3; ++k) {
-                    const uint32_t value = mesh->face(f)[k].value();
-                    if (componentSize < 4 && value >> (8 * componentSize))
-                        Fail(self, "Draco index " + std::to_string(value) + " does not fit " +
-                                       ComponentTypeName(accessor.componentType));
-                    memcpy(out.data() + (f.value() * 3 + k) * componentSize, &value, componentSize);
-                }
-        } else {
-            const std::string where = pointer + "/attributes/" + target.name;
-            uint64_t id = 0;
-            if (!WholeNumber(named, target.name.c_str(), id)) Fail(where, "not a Draco attribute id");
-            const draco::PointAttribute* attribute = id > UINT32_MAX ? nullptr : mesh->GetAttributeByUniqueId((uint32_t)id);
-            if (!attribute) Fail(where, "the Draco data has no attribute " + std::to_string(id));
-            if (accessor.count != mesh->num_points())
-                Fail(self, std::to_string(accessor.count) + " elements where the Draco data of " +
-                               PrimitivePointer(source).substr(1) + " holds " + std::to_string(mesh->num_points()) +
-                               " points");
-            if (componentSize == 0 || components < 1 || components > 16)
-                Fail(self, "a " + TypeName(accessor.type) + " of " + ComponentTypeName(accessor.componentType) +
-                               " cannot hold a Draco attribute");
-            const size_t elementSize = componentSize * components;
-            out.resize(accessor.count * elementSize);
-            for (draco::PointIndex point(0); point < mesh->num_points(); ++point)
-                if (!PutPointValue(*attribute, point, accessor.componentType, components,
-                                   out.data() + point.value() * elementSize))
-                    Fail(self, "point " + std::to_string(point.value()) + " of Draco attribute " + std::to_string(id) +
-                                   " does not fit " + ComponentTypeName(accessor.componentType));
-        }
-        decoded.draco[target.accessor] = std::move(out);
+        decoded.draco[target.accessor] =
+            target.name.empty() ? DracoIndexBytes(*mesh, accessor, self, source)
+                                : DracoAttributeBytes(*mesh, accessor, self, named, target.name, pointer, source);
     }
 #endif
 }
