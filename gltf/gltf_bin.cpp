@@ -65,90 +65,106 @@ public:
 
     void Write(BinColumn column) {
         switch (column) {
-        case BinColumn::kIndices16:
-            ForEach<2>(plan_->corners.indices,
-                       [](uint32_t index, unsigned char* at) { Put16(at, (uint16_t)index); });
-            break;
-        case BinColumn::kIndices32:
-            out_.Append(reinterpret_cast<const unsigned char*>(plan_->corners.indices.data()),
-                        plan_->corners.indices.size() * 4);
-            break;
-        case BinColumn::kPosition:
-            PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                float shown[3];
-                ShownPosition(vertex, shown);
-                for (int k = 0; k < 3; ++k) PutFloat(at, shown[k]);
-            });
-            break;
-        case BinColumn::kNormal:
-            ForEachValue<12>([&](const CornerValues& value, unsigned char* at) {
-                float n[3], unit[3];
-                memcpy(n, value.normal, sizeof(n));
-                UnitNormal(n, unit);
-                for (int k = 0; k < 3; ++k) PutFloat(at, unit[k]);
-            });
-            break;
-        case BinColumn::kTexCoord:
-            ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
-                float uv[2];
-                TexCoordOf(value.uv, uv);
-                const bool finite = std::isfinite(uv[0]) && std::isfinite(uv[1]);
-                for (int k = 0; k < 2; ++k) PutFloat(at, finite ? uv[k] : 0.0f);
-            });
-            break;
-        case BinColumn::kQevVertex:
-            out_.Append(reinterpret_cast<const unsigned char*>(plan_->corners.vertices.data()),
-                        plan_->corners.vertices.size() * 4);
-            break;
-        case BinColumn::kExactPosition:
-            PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                for (int k = 0; k < 3; ++k) Put32(at, FloatBits(vertex.position[k]));
-            });
-            break;
-        case BinColumn::kExactNormal:
-            ForEachValue<12>([&](const CornerValues& value, unsigned char* at) {
-                for (int k = 0; k < 3; ++k) Put32(at, value.normal[k]);
-            });
-            break;
-        case BinColumn::kExactTexCoord:
-            ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
-                float uv[2];
-                TexCoordOf(value.uv, uv);
-                for (int k = 0; k < 2; ++k) Put32(at, FloatBits(uv[k]));
-            });
-            break;
-        case BinColumn::kJoints:
-            PerVertex<8>([&](const msVertex&, size_t v, unsigned char* at) {
-                for (int k = 0; k < 4; ++k) Put16(at, (*plan_->influences)[v].joints[k]);
-            });
-            break;
-        case BinColumn::kWeights:
-            PerVertex<16>([&](const msVertex&, size_t v, unsigned char* at) {
-                for (int k = 0; k < 4; ++k) PutFloat(at, (*plan_->influences)[v].weights[k]);
-            });
-            break;
-        case BinColumn::kBones:
-            PerVertex<16>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                Put32(at, (uint32_t)vertex.boneIndex);
-                for (int k = 0; k < 3; ++k) Put32(at, (uint32_t)vertex.ex.boneIndices[k]);
-            });
-            break;
-        case BinColumn::kPercentages:
-            PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                for (int k = 0; k < 3; ++k) Put32(at, (uint32_t)vertex.ex.boneWeights[k]);
-            });
-            break;
-        case BinColumn::kExtra:
-            PerVertex<8>([&](const msVertex& vertex, size_t, unsigned char* at) {
-                for (int k = 0; k < 2; ++k) Put32(at, vertex.ex.extra[k]);
-            });
-            break;
-        case BinColumn::kInverseBinds:
-            break;  // not a mesh's  // not a mesh's
+        case BinColumn::kIndices16: WriteIndices16(); break;
+        case BinColumn::kIndices32: WriteWords(plan_->corners.indices); break;
+        case BinColumn::kPosition: WriteShownPositions(); break;
+        case BinColumn::kNormal: WriteUnitNormals(); break;
+        case BinColumn::kTexCoord: WriteShownTexCoords(); break;
+        case BinColumn::kQevVertex: WriteWords(plan_->corners.vertices); break;
+        case BinColumn::kExactPosition: WriteExactPositions(); break;
+        case BinColumn::kExactNormal: WriteExactNormals(); break;
+        case BinColumn::kExactTexCoord: WriteExactTexCoords(); break;
+        case BinColumn::kJoints: WriteJoints(); break;
+        case BinColumn::kWeights: WriteWeights(); break;
+        case BinColumn::kBones: WriteBoneFields(); break;
+        case BinColumn::kPercentages: WritePercentages(); break;
+        case BinColumn::kExtra: WriteExtraValues(); break;
+        case BinColumn::kInverseBinds: break;  // not a mesh's
         }
     }
 
 private:
+    void WriteIndices16() {
+        ForEach<2>(plan_->corners.indices, [](uint32_t index, unsigned char* at) { Put16(at, (uint16_t)index); });
+    }
+
+    // A list of 32-bit words, copied whole.
+    void WriteWords(const std::vector<uint32_t>& words) {
+        out_.Append(reinterpret_cast<const unsigned char*>(words.data()), words.size() * 4);
+    }
+
+    // What viewers show: positions, unit normals, texture coordinates (0 where not finite).
+    void WriteShownPositions() {
+        PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
+            float shown[3];
+            ShownPosition(vertex, shown);
+            for (int k = 0; k < 3; ++k) PutFloat(at, shown[k]);
+        });
+    }
+    void WriteUnitNormals() {
+        ForEachValue<12>([&](const CornerValues& value, unsigned char* at) {
+            float n[3], unit[3];
+            memcpy(n, value.normal, sizeof(n));
+            UnitNormal(n, unit);
+            for (int k = 0; k < 3; ++k) PutFloat(at, unit[k]);
+        });
+    }
+    void WriteShownTexCoords() {
+        ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
+            float uv[2];
+            TexCoordOf(value.uv, uv);
+            const bool finite = std::isfinite(uv[0]) && std::isfinite(uv[1]);
+            for (int k = 0; k < 2; ++k) PutFloat(at, finite ? uv[k] : 0.0f);
+        });
+    }
+
+    // The QEV values' own bits, for the way back.
+    void WriteExactPositions() {
+        PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
+            for (int k = 0; k < 3; ++k) Put32(at, FloatBits(vertex.position[k]));
+        });
+    }
+    void WriteExactNormals() {
+        ForEachValue<12>([&](const CornerValues& value, unsigned char* at) {
+            for (int k = 0; k < 3; ++k) Put32(at, value.normal[k]);
+        });
+    }
+    void WriteExactTexCoords() {
+        ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
+            float uv[2];
+            TexCoordOf(value.uv, uv);
+            for (int k = 0; k < 2; ++k) Put32(at, FloatBits(uv[k]));
+        });
+    }
+
+    // Skinning as glTF holds it, then the QEV bone fields and extra values as they are.
+    void WriteJoints() {
+        PerVertex<8>([&](const msVertex&, size_t v, unsigned char* at) {
+            for (int k = 0; k < 4; ++k) Put16(at, (*plan_->influences)[v].joints[k]);
+        });
+    }
+    void WriteWeights() {
+        PerVertex<16>([&](const msVertex&, size_t v, unsigned char* at) {
+            for (int k = 0; k < 4; ++k) PutFloat(at, (*plan_->influences)[v].weights[k]);
+        });
+    }
+    void WriteBoneFields() {
+        PerVertex<16>([&](const msVertex& vertex, size_t, unsigned char* at) {
+            Put32(at, (uint32_t)vertex.boneIndex);
+            for (int k = 0; k < 3; ++k) Put32(at, (uint32_t)vertex.ex.boneIndices[k]);
+        });
+    }
+    void WritePercentages() {
+        PerVertex<12>([&](const msVertex& vertex, size_t, unsigned char* at) {
+            for (int k = 0; k < 3; ++k) Put32(at, (uint32_t)vertex.ex.boneWeights[k]);
+        });
+    }
+    void WriteExtraValues() {
+        PerVertex<8>([&](const msVertex& vertex, size_t, unsigned char* at) {
+            for (int k = 0; k < 2; ++k) Put32(at, vertex.ex.extra[k]);
+        });
+    }
+
     // make(item, at) writes the item's record of Size bytes at `at`; records
     // go into the piece a run at a time, with no check per record.
     template <size_t Size, typename Item, typename Make>
