@@ -62,31 +62,14 @@ void DefinePreviewOptions(qevcli::CommandLine& line, PreviewOptions& options) {
     line.Operands(options.files);
 }
 
-}  // namespace
-
-int RunPreviewCommand(const Arguments& args) {
-    PreviewOptions options;
-    qevcli::CommandLine line("qev", "preview", {"[OPTIONS] FILE..."},
-                             "Takes a PNG picture of each model (QEV, .glb or .gltf) from the viewer's\n"
-                             "three-quarter view, with a headless Chromium.");
-    DefinePreviewOptions(line, options);
-    const int parsed = line.Parse(args);
-    if (parsed != qevcli::kRun) return parsed;
-    const std::vector<std::string>& inputs = options.files;
-    const std::string& output = options.output;
-    const std::string& outDir = options.outDir;
-    int width = 800, height = 600;
-    if (!options.size.empty() && !ParseSize(options.size, width, height))
-        return line.UsageError("--size wants WIDTHxHEIGHT, each 1 to 8192 (e.g. 800x600), not '" + options.size + "'");
-    if (inputs.empty()) return line.UsageError("no file given");
-    const std::string codepageProblem = UseCodePageOption(options.codepage);
-    if (!codepageProblem.empty()) return line.UsageError(codepageProblem);
-    if (!output.empty() && !outDir.empty()) return line.UsageError("-o and --out-dir do not go together");
-    if (!output.empty() && inputs.size() > 1) return line.UsageError("-o takes one file; use --out-dir for several");
+// Where each picture goes: -o's file, or the input's name with .png, beside it
+// or in --out-dir.
+std::vector<PlannedOutput> PictureOutputs(const PreviewOptions& options) {
     std::vector<PlannedOutput> outputs;
-    for (const std::string& input : inputs) {
-        if (!output.empty()) {
-            outputs.push_back({input, output, OutputName::kGiven});
+    const std::string& outDir = options.outDir;
+    for (const std::string& input : options.files) {
+        if (!options.output.empty()) {
+            outputs.push_back({input, options.output, OutputName::kGiven});
         } else {
             const bool endsInSeparator = !outDir.empty() && LastPathSeparator(outDir) == outDir.size() - 1;
             outputs.push_back({input,
@@ -95,12 +78,12 @@ int RunPreviewCommand(const Arguments& args) {
                                OutputName::kDerived});
         }
     }
-    const std::string clash = FindOutputClash(inputs, outputs);
-    if (!clash.empty()) return line.UsageError(clash);
-    if (!ViewerPageAvailable()) return UsageError(ViewerMissingMessage());
-    const std::string browserProgram = FindBrowser();
-    if (browserProgram.empty()) return UsageError(MissingBrowserMessage());
+    return outputs;
+}
 
+// Takes and saves each picture with one browser, started for the first file
+// that loads. Returns the command's status.
+int TakePictures(const std::vector<PlannedOutput>& outputs, const std::string& browserProgram, int width, int height) {
     ScratchPage scratch;
     std::string error;
     if (!MakeScratchFolder("qev-preview-", scratch.folder, error)) return UsageError("preview: " + error);
@@ -147,6 +130,36 @@ int RunPreviewCommand(const Arguments& args) {
         }
     }
     return status;
+}
+
+}  // namespace
+
+int RunPreviewCommand(const Arguments& args) {
+    PreviewOptions options;
+    qevcli::CommandLine line("qev", "preview", {"[OPTIONS] FILE..."},
+                             "Takes a PNG picture of each model (QEV, .glb or .gltf) from the viewer's\n"
+                             "three-quarter view, with a headless Chromium.");
+    DefinePreviewOptions(line, options);
+    const int parsed = line.Parse(args);
+    if (parsed != qevcli::kRun) return parsed;
+    const std::vector<std::string>& inputs = options.files;
+    const std::string& output = options.output;
+    int width = 800, height = 600;
+    if (!options.size.empty() && !ParseSize(options.size, width, height))
+        return line.UsageError("--size wants WIDTHxHEIGHT, each 1 to 8192 (e.g. 800x600), not '" + options.size + "'");
+    if (inputs.empty()) return line.UsageError("no file given");
+    const std::string codepageProblem = UseCodePageOption(options.codepage);
+    if (!codepageProblem.empty()) return line.UsageError(codepageProblem);
+    if (!output.empty() && !options.outDir.empty()) return line.UsageError("-o and --out-dir do not go together");
+    if (!output.empty() && inputs.size() > 1) return line.UsageError("-o takes one file; use --out-dir for several");
+    const std::vector<PlannedOutput> outputs = PictureOutputs(options);
+    const std::string clash = FindOutputClash(inputs, outputs);
+    if (!clash.empty()) return line.UsageError(clash);
+    if (!ViewerPageAvailable()) return UsageError(ViewerMissingMessage());
+    const std::string browserProgram = FindBrowser();
+    if (browserProgram.empty()) return UsageError(MissingBrowserMessage());
+
+    return TakePictures(outputs, browserProgram, width, height);
 }
 
 }  // namespace qevtool
