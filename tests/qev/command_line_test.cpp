@@ -135,6 +135,16 @@ TEST(CommandLine, ProgramsAnswerHelpVersionAndUnknownNames) {
         {"qevhost", {"frob"}, 2, "", "qevhost: unknown command 'frob' (import, export, info; qevhost --help)\n"},
         {"qev", {"convert", "a.qev", "--to"}, 2, "", "qev: convert: --to needs a value\n"},
         {"qev", {"preview", "a.qev", "--out-dir="}, 2, "", "qev: preview: --out-dir needs a value\n"},
+        // "NAME=" is the option without its value even with more after it,
+        // for every option that takes one: the next argument is no value.
+        {"qev", {"convert", "a.qev", "--to=", "glb"}, 2, "", "qev: convert: --to needs a value\n"},
+        {"qev", {"convert", "a.qev", "--out-dir=", "--to", "glb"}, 2, "", "qev: convert: --out-dir needs a value\n"},
+        {"qev", {"convert", "a.qev", "b.glb", "--scale=", "2"}, 2, "", "qev: convert: --scale needs a value\n"},
+        {"qev", {"info", "--codepage=", "a.qev"}, 2, "", "qev: info: --codepage needs a value\n"},
+        {"qev", {"view", "a.qev", "-o=", "b.html"}, 2, "", "qev: view: -o needs a value\n"},
+        {"qev", {"preview", "-o=", "a.qev"}, 2, "", "qev: preview: -o needs a value\n"},
+        {"qev", {"preview", "--size=", "64x48", "a.qev"}, 2, "", "qev: preview: --size needs a value\n"},
+        {"qevhost", {"import", "--into=", "m.json", "x.qev"}, 2, "", "qevhost: import: --into needs a value\n"},
     };
     for (const ProgramCase& c : cases) {
         const testsupport::ProgramRun run = testsupport::RunBuiltProgram(c.program, c.args);
@@ -144,6 +154,17 @@ TEST(CommandLine, ProgramsAnswerHelpVersionAndUnknownNames) {
         EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << shown << "\n" << run.out;
         EXPECT_EQ(run.err, c.err) << shown;
     }
+}
+
+// "-o=NAME" means "-o NAME", as "--to=glb" means "--to glb": the '=' is no
+// part of the file's name.
+TEST(CommandLine, ShortOptionTakesTheValueAfterItsEqualsSign) {
+    testsupport::ScratchFolder folder;
+    ASSERT_EQ(testsupport::RunBuiltProgram("qevhost", {"export", kSampleModel, folder.File("m.qev")}).exitStatus, 0);
+    const testsupport::ProgramRun run =
+        testsupport::RunBuiltProgram("qev", {"view", folder.File("m.qev"), "-o=" + folder.File("page.html")});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(testsupport::FileExists(folder.File("page.html")));
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ struct CommandLine::Parser {
     bool version = false;
     bool takesOperands = false;
     std::vector<std::pair<CLI::Option*, const std::string*>> values;
+    std::vector<std::string> valueNames;  // every name of every option with a value: "-o", "--to"
     std::vector<std::string> strayOperands;  // when the command takes none
 };
 
@@ -78,6 +79,11 @@ CommandLine& CommandLine::Value(const std::string& names, const std::string& val
                                 const std::string& help) {
     CLI::Option* option = parser_->app.add_option(names, value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     parser_->values.push_back({option, &value});
+    for (size_t start = 0; start <= names.size();) {
+        const size_t comma = std::min(names.find(',', start), names.size());
+        parser_->valueNames.push_back(names.substr(start, comma - start));
+        start = comma + 1;
+    }
     parser_->options.push_back({ShownNames(names) + " " + valueName, help});
     return *this;
 }
@@ -113,7 +119,28 @@ int CommandLine::UsageError(const std::string& message) const {
 int CommandLine::Parse(const std::vector<std::string>& args) {
     Parser& p = *parser_;
     if (!p.takesOperands) p.app.add_option("operands", p.strayOperands);
-    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+    // "NAME=VALUE" means "NAME VALUE" for every option with a value, short
+    // ones too (CLI11 would read "-o=x" as "=x"); "NAME=" is that option
+    // without its value wherever it stands (CLI11 would take the next
+    // argument as the value, and "-o=" would make a file named "=").
+    std::vector<std::string> given;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            given.insert(given.end(), args.begin() + long(i), args.end());
+            break;
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = equals == std::string::npos ? "" : arg.substr(0, equals);
+        if (name.size() < 2 || name[0] != '-' || std::count(p.valueNames.begin(), p.valueNames.end(), name) == 0) {
+            given.push_back(arg);
+        } else if (equals + 1 == arg.size()) {
+            return UsageError(name + " needs a value");
+        } else {
+            given.push_back(name[1] == '-' ? arg : name + arg.substr(equals + 1));  // "-oVALUE" for a short one
+        }
+    }
+    std::vector<std::string> reversed(given.rbegin(), given.rend());  // CLI11 takes them last first
     try {
         p.app.parse(reversed);
     } catch (const CLI::ParseError&) {

@@ -3,8 +3,9 @@
 // command:
 //   - options may stand anywhere among the operands; "--" ends them, so an
 //     operand may start with "-";
-//   - "--opt VALUE" and "--opt=VALUE" mean the same; a later value replaces
-//     an earlier one; an empty value is refused;
+//   - "--opt VALUE" and "--opt=VALUE" mean the same, as do "-o VALUE",
+//     "-oVALUE" and "-o=VALUE"; a later value replaces an earlier one; an
+//     empty value is refused ("--opt=" too, whatever follows it);
 //   - -h/--help prints the help on standard output (status 0), --version the
 //     version;
 //   - an unknown option, or an option without its value, is one line on
