@@ -407,4 +407,27 @@ TEST(GltfInstancing, PastTheSizeLimitIsRefusedUnlessAllowed) {
     EXPECT_TRUE(model.meshes.empty());
 }
 
+// The same bound for a mesh drawn by many plain nodes, counted before any
+// mesh is made; the allowed file is read whole.
+TEST(GltfInstancing, AMeshOnManyNodesPastTheSizeLimitIsRefusedUnlessAllowed) {
+    HandGltf gltf;
+    std::vector<float> positions;
+    for (int v = 0; v < 3000; ++v)
+        for (int k = 0; k < 3; ++k) positions.push_back((float)(v * 3 + k));
+    gltf.MeshNode("grass", {{"attributes", {{"POSITION", gltf.Floats(positions, "VEC3")}}}});
+    for (int n = 1; n < 100; ++n) gltf.json["nodes"].push_back({{"mesh", 0}, {"translation", {n, 0, 0}}});
+    msModel model;
+    std::vector<std::string> warnings;
+    std::string error;
+    EXPECT_FALSE(GltfToModel(gltf.Glb(), "", GltfReadOptions(), model, warnings, error));
+    EXPECT_EQ(error.rfind("/nodes/", 0), 0u) << error;
+    EXPECT_NE(error.find(": mesh 0, drawn again here, would make a model of about "), std::string::npos) << error;
+    EXPECT_NE(error.find("past 256 times the file's size; --allow-large converts it anyway"), std::string::npos);
+    EXPECT_TRUE(model.meshes.empty());
+    GltfReadOptions allowed;
+    allowed.allowLarge = true;
+    ASSERT_TRUE(GltfToModel(gltf.Glb(), "", allowed, model, warnings, error)) << error;
+    EXPECT_EQ(model.meshes.size(), 100u);
+}
+
 }  // namespace
