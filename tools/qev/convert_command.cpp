@@ -43,7 +43,8 @@ void DefineConvertOptions(qevcli::CommandLine& line, ConvertOptions& options) {
     line.Flag("--flip-v", options.flipV, "flip texture coordinates vertically (v becomes 1 - v)");
     line.Flag("--bind-pose", options.bindPose, "glTF in: a posed skeleton's meshes and bones in their bind pose");
     line.Flag("--no-weld", options.noWeld, "glTF in: one QEV vertex per glTF vertex, none joined");
-    line.Flag("--allow-large", options.allowLarge, "glTF in: instancing may make a model past 256 times the file's size");
+    line.Flag("--allow-large", options.allowLarge,
+              "glTF in: instancing or a mesh on many nodes may make a model past 256 x the file's size");
     line.Operands(options.paths);
 }
 
