@@ -12,8 +12,6 @@
 #include <streambuf>
 
 #include "gltf_to_model.h"
-#include "import_command.h"
-#include <cstdlib>
 #include "file_content.h"
 #include "file_facts.h"
 #include "input_file.h"
