@@ -281,7 +281,7 @@ def main():
                     good = want in ("ok", None) and made
                 else:
                     verdict = "refused" if isinstance(result, int) else result
-                    good = (isinstance(result, int) and result in (1, 2) and lines == 1 and err.endswith("\n")
+                    good = (isinstance(result, int) and result == 1 and lines == 1 and err.endswith("\n")
                             and not made and (want is None or (want != "ok" and want in err)))
                 print("%-20s %-13s %-8s %9.1f %7.2f %10.1f" % (name, command, verdict, peak / 1024.0, seconds,
                                                                limit / 1048576.0))
