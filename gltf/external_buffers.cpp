@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "file_paths.h"
 #include "input_file.h"
 
 namespace qevgltf {
@@ -99,12 +100,12 @@ bool ReadExternalBuffer(const std::string& folder, const std::string& uri, uint6
         error = "the .gltf's folder cannot be found: " + why;
         return false;
     }
-    const std::string target = RealPath(root + "/" + path, why);
+    const std::string target = RealPath(qevmodel::InFolder(root, path), why);
     if (target.empty()) {
         error = "its file cannot be opened: " + why;
         return false;
     }
-    const std::string inside = root.back() == '/' ? root : root + "/";  // "/" or "C:/" stays as it is
+    const std::string inside = qevmodel::InFolder(root, "");  // "/" or "C:/" stays as it is
     if (target.compare(0, inside.size(), inside) != 0) {
         error = target == root ? "its uri names the .gltf's folder, not a file"
                                : "its file lies outside the .gltf's folder; qev reads only files beside the .gltf";

@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "external_buffers.h"
+#include "file_paths.h"
 #include "glb_container.h"
 #include "input_file.h"
 #include "mapped_file.h"
 #include "model_json.h"
 #include "own_marks.h"
-#include "path_parts.h"
 #include "read_context.h"
 #include "json_structure.h"
 #include "tinygltf_set_aside.h"
@@ -960,8 +960,8 @@ bool GltfToModel(const std::vector<unsigned char>& bytes, const std::string& bas
 
 bool GltfFileToModel(const std::string& path, const GltfReadOptions& options, msModel& model,
                      std::vector<std::string>& warnings, std::string& error) {
-    const size_t slash = LastPathSeparator(path);
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string written = qevmodel::FolderPart(path);
+    const std::string folder = written.empty() ? std::string(".") : written;
     qevmodel::InputFile file;
     if (!file.Open(path, error)) {
         error = "cannot open: " + error;

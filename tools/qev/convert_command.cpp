@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "command_line.h"
+#include "file_paths.h"
 #include "model_adjust.h"
 #include "model_files.h"
 #include "output_plan.h"
-#include "path_parts.h"
 #include "qev_commands.h"
 
 namespace qevtool {
@@ -94,13 +94,8 @@ std::string ParseRequest(const ConvertOptions& given, ConvertRequest& request) {
 }
 
 std::string OutputPathFor(const std::string& input, const ConvertRequest& request) {
-    const size_t slash = LastPathSeparator(input);
-    std::string folder = slash == std::string::npos ? "" : input.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-    const size_t dot = ExtensionDot(name);
-    if (dot != std::string::npos) name.resize(dot);
-    if (!request.outDir.empty()) folder = request.outDir + (request.outDir.back() == '/' ? "" : "/");
-    return folder + name + "." + ExtensionOf(request.to);
+    const std::string beside = qevmodel::WithExtension(input, std::string(".") + ExtensionOf(request.to));
+    return request.outDir.empty() ? beside : qevmodel::InFolder(request.outDir, qevmodel::NamePart(beside));
 }
 
 // One conversion; false (with its lines on standard error) when it failed.

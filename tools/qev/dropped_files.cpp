@@ -7,12 +7,12 @@
 #include "console_window.h"
 #include "file_content.h"
 #include "file_identity.h"
+#include "file_paths.h"
 #include "gltf_read_options.h"
 #include "model.h"
 #include "model_files.h"
 #include "output_file.h"
 #include "output_plan.h"
-#include "path_parts.h"
 #include "qev_commands.h"
 #include "terminal_text.h"
 
@@ -33,7 +33,7 @@ struct DroppedFile {
 // but refused: it was planted beside the file, and the user should know.
 std::string FreeNameBeside(const std::string& input, const std::string& extension,
                            const std::vector<DroppedFile>& planned, std::string& problem) {
-    const std::string stem = ReplaceExtension(input, "");
+    const std::string stem = qevmodel::WithExtension(input, "");
     for (int number = 1; number < 1000; ++number) {
         const std::string name = number == 1 ? stem + extension : stem + " (" + std::to_string(number) + ")" + extension;
         problem = DerivedNameProblem(name);
@@ -77,8 +77,7 @@ bool ConvertOneDropped(const DroppedFile& file) {
         return false;
     }
     // The result is beside the input: its name alone says where.
-    const size_t slash = LastPathSeparator(output);
-    std::string line = input + " -> " + (slash == std::string::npos ? output : output.substr(slash + 1));
+    std::string line = input + " -> " + qevmodel::NamePart(output);
     if (!warnings.empty()) {
         line += warnings.size() == 1 ? " (1 warning: " : " (" + std::to_string(warnings.size()) + " warnings: ";
         for (size_t i = 0; i < warnings.size(); ++i) line += (i ? "; " : "") + warnings[i];

@@ -14,23 +14,17 @@
 #include "gltf_to_model.h"
 #include "file_content.h"
 #include "file_facts.h"
+#include "file_paths.h"
 #include "input_file.h"
 #include "json_stream.h"
 #include "model_json.h"
 #include "model_writer.h"
 #include "model_to_gltf.h"
 #include "output_file.h"
-#include "path_parts.h"
 
 namespace qevtool {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    return text;
-}
 
 // A stream whose bytes go to a file being saved, so a large glTF is written
 // out as it is serialised rather than held whole in memory first; a failed
@@ -70,18 +64,13 @@ bool WriteJson(const msModel& model, std::FILE* out) {
 }  // namespace
 
 ModelFormat FormatOfExtension(const std::string& extension) {
-    const std::string e = Lower(extension);
-    if (e == "qev") return ModelFormat::kQev;
-    if (e == "json") return ModelFormat::kJson;
-    if (e == "glb") return ModelFormat::kGlb;
-    if (e == "gltf") return ModelFormat::kGltf;
+    for (ModelFormat format : {ModelFormat::kQev, ModelFormat::kJson, ModelFormat::kGlb, ModelFormat::kGltf})
+        if (qevmodel::SameExtension(extension, ExtensionOf(format))) return format;
     return ModelFormat::kUnknown;
 }
 
 ModelFormat FormatOfPath(const std::string& path) {
-    const size_t dot = ExtensionDot(path);
-    if (dot == std::string::npos) return ModelFormat::kUnknown;
-    return FormatOfExtension(path.substr(dot + 1));
+    return FormatOfExtension(qevmodel::ExtensionPart(path));
 }
 
 const char* ExtensionOf(ModelFormat format) {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include "file_identity.h"
-#include "path_parts.h"
 
 namespace qevtool {
 
@@ -81,11 +80,6 @@ bool SaveOutputFile(const std::string& path, OutputName name, const std::string&
             return true;
         },
         error);
-}
-
-std::string ReplaceExtension(const std::string& path, const std::string& newExtension) {
-    const size_t dot = ExtensionDot(path);
-    return (dot == std::string::npos ? path : path.substr(0, dot)) + newExtension;
 }
 
 }  // namespace qevtool

@@ -34,9 +34,6 @@ bool SaveOutputFile(const std::string& path, OutputName name, const std::string&
 // Checked before any work for the file and again by the save itself.
 std::string DerivedNameProblem(const std::string& path);
 
-// PATH with its extension (if any) replaced by newExtension (".html").
-std::string ReplaceExtension(const std::string& path, const std::string& newExtension);
-
 }  // namespace qevtool
 
 #endif

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "command_line.h"
+#include "file_paths.h"
 #include "headless_browser.h"
 #include "output_file.h"
 #include "output_plan.h"
-#include "path_parts.h"
 #include "qev_commands.h"
 #include "scratch_folder.h"
 #include "view_source.h"
@@ -33,10 +33,6 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-std::string PictureName(const std::string& input) {
-    const size_t slash = LastPathSeparator(input);
-    return ReplaceExtension(slash == std::string::npos ? input : input.substr(slash + 1), ".png");
-}
 
 // The page goes to a private folder of its own: the browser opens it from disk.
 struct ScratchPage {
@@ -71,11 +67,9 @@ std::vector<PlannedOutput> PictureOutputs(const PreviewOptions& options) {
         if (!options.output.empty()) {
             outputs.push_back({input, options.output, OutputName::kGiven});
         } else {
-            const bool endsInSeparator = !outDir.empty() && LastPathSeparator(outDir) == outDir.size() - 1;
-            outputs.push_back({input,
-                               outDir.empty() ? ReplaceExtension(input, ".png")
-                                              : outDir + (endsInSeparator ? "" : "/") + PictureName(input),
-                               OutputName::kDerived});
+            const std::string picture = qevmodel::WithExtension(input, ".png");
+            const std::string target = outDir.empty() ? picture : qevmodel::InFolder(outDir, qevmodel::NamePart(picture));
+            outputs.push_back({input, target, OutputName::kDerived});
         }
     }
     return outputs;

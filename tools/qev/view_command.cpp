@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "file_paths.h"
 #include "output_file.h"
 #include "output_plan.h"
 #include "qev_commands.h"
@@ -42,9 +43,9 @@ int RunViewCommand(const Arguments& args) {
     if (!codepageProblem.empty()) return line.UsageError(codepageProblem);
     const std::string& input = options.files[0];
     if (!ViewerPageAvailable()) return UsageError(ViewerMissingMessage());
-    const PlannedOutput output = options.output.empty()
-                                     ? PlannedOutput{input, ReplaceExtension(input, ".html"), OutputName::kDerived}
-                                     : PlannedOutput{input, options.output, OutputName::kGiven};
+    const PlannedOutput output =
+        options.output.empty() ? PlannedOutput{input, qevmodel::WithExtension(input, ".html"), OutputName::kDerived}
+                               : PlannedOutput{input, options.output, OutputName::kGiven};
     const std::string clash = FindOutputClash(options.files, {output});
     if (!clash.empty()) return line.UsageError(clash);
 

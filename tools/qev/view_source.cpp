@@ -6,23 +6,18 @@
 
 #include "file_content.h"
 #include "file_facts.h"
+#include "file_paths.h"
 #include "file_reports.h"
 #include "glb_container.h"
 #include "model.h"
 #include "model_files.h"
 #include "model_json.h"
 #include "model_to_gltf.h"
-#include "path_parts.h"
 #include "viewer_header.h"
 
 namespace qevtool {
 
 namespace {
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = LastPathSeparator(path);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A .glb or .gltf is read as convert reads it (its buffers confined to its
 // folder, its size bounded) and written again by qev's own glb writer: the page
@@ -95,7 +90,7 @@ namespace {
 
 bool LoadViewSourceOnce(const std::string& path, ViewSource& source, std::string& error) {
     source = ViewSource();
-    source.header["file"] = qevmodel::Latin1ToUtf8(BaseName(path));
+    source.header["file"] = qevmodel::Latin1ToUtf8(qevmodel::NamePart(path));
     bool loaded = false;
     switch (InputFormatOf(path)) {
     case ModelFormat::kQev:

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "file_paths.h"
 #include "host_platform.h"
 #include "win32_standin.h"
 
@@ -38,13 +39,8 @@ void UnloadPlugInLibrary(PlugInLibrary& library) {
 std::string PlugInBesideHost(const std::string& base) {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    std::string folder = ".";
-    if (length > 0) {
-        const std::string exe(self, static_cast<size_t>(length));
-        const size_t slash = exe.rfind('/');
-        if (slash != std::string::npos) folder = exe.substr(0, slash);
-    }
-    return folder + "/" + base + ".so";
+    const std::string folder = length > 0 ? qevmodel::FolderPart(std::string(self, static_cast<size_t>(length))) : "";
+    return qevmodel::InFolder(folder.empty() ? "." : folder, base + ".so");
 }
 
 void AnswerFileDialogWith(const std::string& path) { standin::ScriptDialogAnswer(path); }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "comdlg32_standin.h"
+#include "file_paths.h"
 #include "host_platform.h"
 
 namespace qevhost {
@@ -90,13 +91,9 @@ void UnloadPlugInLibrary(PlugInLibrary& library) {
 std::string PlugInBesideHost(const std::string& base) {
     char self[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, self, sizeof(self));
-    std::string folder = ".";
-    if (length > 0 && length < sizeof(self)) {
-        const std::string exe(self, length);
-        const size_t slash = exe.find_last_of("\\/");
-        if (slash != std::string::npos) folder = exe.substr(0, slash);
-    }
-    return folder + "\\" + base + ".dll";
+    const bool found = length > 0 && length < sizeof(self);
+    const std::string folder = found ? qevmodel::FolderPart(std::string(self, length)) : "";
+    return folder.empty() ? ".\\" + base + ".dll" : folder + base + ".dll";
 }
 
 void AnswerFileDialogWith(const std::string& path) {
