@@ -61,20 +61,4 @@ std::string TerminalText(const std::string& utf8) {
     return out;
 }
 
-std::string TerminalLatin1(const std::string& latin1) {
-    std::string out;
-    out.reserve(latin1.size());
-    for (unsigned char b : latin1) {
-        if (IsControl(b)) {
-            AppendEscaped(b, out);
-        } else if (b < 0x80) {
-            out += (char)b;
-        } else {
-            out += (char)(0xC0 | (b >> 6));
-            out += (char)(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
-}
-
 }  // namespace qevmodel

@@ -17,10 +17,6 @@ namespace qevmodel {
 // UTF-8 text (a message, a path, a glTF name) with its controls escaped.
 std::string TerminalText(const std::string& utf8);
 
-// A model name's Latin-1 bytes as UTF-8, its controls (bytes 0x00-0x1F, 0x7F,
-// 0x80-0x9F) escaped.
-std::string TerminalLatin1(const std::string& latin1);
-
 }  // namespace qevmodel
 
 #endif

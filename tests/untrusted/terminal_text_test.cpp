@@ -52,7 +52,6 @@ TEST(TerminalText, ControlsAreEscapedAndOtherTextKept) {
         {"cut\xe2\x82", "cut\\xE2\\x82"},
     };
     for (const auto& c : cases) EXPECT_EQ(qevmodel::TerminalText(c.in), c.out) << c.in;
-    EXPECT_EQ(qevmodel::TerminalLatin1("x\x1b\x85\x9f\xa0\xe9"), "x\\x1B\\x85\\x9F\xc2\xa0\xc3\xa9");
 }
 
 TEST(TerminalText, NoCommandPrintsAControlFromAPathANameOrAUri) {
