@@ -190,11 +190,7 @@ TEST(GltfBrokenInput, EachGivesOneLineNamingTheProblemAndNoModel) {
     }
     for (const BrokenCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        msModel model;
-        std::vector<std::string> warnings;
-        std::string error;
-        EXPECT_FALSE(GltfToModel(c.bytes(), "", GltfReadOptions(), model, warnings, error));
-        EXPECT_TRUE(model.meshes.empty() && model.bones.empty());
+        const std::string error = gltftest::RefusalOf(c.bytes());
         ExpectOurWords(error);
         const std::string expected = c.message;
         if (expected.size() >= 3 && expected.compare(expected.size() - 3, 3, "...") == 0)

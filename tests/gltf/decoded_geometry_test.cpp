@@ -489,12 +489,7 @@ const std::vector<RefusalCase> kRefusals = {
 TEST(GltfDecodedGeometry, EachRefusalNamesItsCauseAndPlace) {
     for (const RefusalCase& c : kRefusals) {
         SCOPED_TRACE(c.name);
-        msModel model;
-        std::vector<std::string> warnings;
-        std::string error;
-        EXPECT_FALSE(GltfToModel(c.bytes(), "", GltfReadOptions(), model, warnings, error));
-        EXPECT_TRUE(model.meshes.empty() && model.bones.empty());
-        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(gltftest::RefusalOf(c.bytes()), c.message);
     }
 }
 

@@ -12,7 +12,10 @@
 
 #include <tiny_gltf.h>
 
+#include <gtest/gtest.h>
+
 #include "export_command.h"
+#include "gltf_to_model.h"
 #include "import_command.h"
 #include "test_files.h"
 
@@ -23,6 +26,15 @@ std::string base64_encode(unsigned char const* bytes, unsigned int length);
 }
 
 namespace gltftest {
+
+std::string RefusalOf(const std::vector<unsigned char>& bytes) {
+    msModel model;
+    std::vector<std::string> warnings;
+    std::string error;
+    EXPECT_FALSE(GltfToModel(bytes, "", GltfReadOptions(), model, warnings, error)) << "the bytes were read";
+    EXPECT_TRUE(model.meshes.empty() && model.bones.empty());
+    return error;
+}
 
 msModel RichModel(int boneCount) {
     msModel model;

@@ -56,6 +56,11 @@ private:
     Bytes buffer_;
 };
 
+// What qev's glTF reader says of bytes it must refuse (read from memory,
+// with the default options). The calling test fails where the bytes are
+// read, or where any part of a model is left.
+std::string RefusalOf(const std::vector<unsigned char>& bytes);
+
 // The JSON chunk of a .glb, parsed.
 nlohmann::json GlbJson(const std::vector<unsigned char>& glb);
 // The .glb with its JSON chunk replaced by json, the BIN chunk kept.
