@@ -50,6 +50,14 @@ TEST(DerivedNames, ConvertAndViewNameTheirResults) {
                                ": unknown format (the extension must be .qev, .json, .glb or .gltf)\n");
     }
     EXPECT_EQ(folder.Names().size(), 2u);  // x.y and out only
+
+    // The page names its file as the path spells it (UTF-8), not read as Latin-1.
+    const std::string page = folder.File("out/page.html");
+    const std::string input = folder.File("x.y/\xc3\xa9t\xc3\xa9.qev");
+    ASSERT_EQ(testsupport::RunBuiltProgram("qev", {"view", input, "-o", page}).exitStatus, 0);
+    const testsupport::Bytes bytes = testsupport::ReadFile(page);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("\"file\":\"\xc3\xa9t\xc3\xa9.qev\""), std::string::npos);
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ namespace {
 
 bool LoadViewSourceOnce(const std::string& path, ViewSource& source, std::string& error) {
     source = ViewSource();
-    source.header["file"] = qevmodel::Latin1ToUtf8(qevmodel::NamePart(path));
+    // A path is UTF-8 (on Windows by qev's manifest), not Latin-1 as a name in
+    // the file; a byte that is no UTF-8 shows as U+FFFD in the page.
+    source.header["file"] = qevmodel::NamePart(path);
     bool loaded = false;
     switch (InputFormatOf(path)) {
     case ModelFormat::kQev:
