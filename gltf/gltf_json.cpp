@@ -133,11 +133,6 @@ private:
 
 std::string Utf8(const std::string& latin1) { return qevmodel::NameToUtf8(latin1); }
 
-// The glTF mesh's name: a block's own; a geostate's after its block.
-std::string MeshName(const MeshPlan& plan) {
-    if (plan.carryVertices) return Utf8(plan.mesh->name);
-    return Utf8(plan.vertices->name) + " geostate " + std::to_string(plan.geostate);
-}
 
 const char* TypeName(int components) {
     switch (components) {
@@ -177,7 +172,6 @@ public:
 
 private:
     // Nodes: the skeleton's root, then its bones, then one per glTF mesh.
-    size_t BoneNode(size_t bone) const { return 1 + bone; }
     size_t MeshNode(size_t mesh) const { return (layout_.Skinned() ? 1 + layout_.Bones().size() : 0) + mesh; }
 
     // The model's scene, and the geostates' where there are any; the
@@ -221,7 +215,7 @@ private:
         }
         for (size_t m = 0; m < plans.size(); ++m) {
             json_.BeginObject();
-            Name(MeshName(plans[m]));
+            Name(GltfMeshName(plans[m]));
             json_.Key("mesh").Integer(m);
             if (layout_.Skinned()) json_.Key("skin").Integer(0);
             json_.End();
@@ -248,7 +242,7 @@ private:
     }
 
     // A bone's node name; the skin's marks repeat it.
-    std::string BoneName(size_t b) const { return Utf8(layout_.Model().bones[b].name); }
+    std::string BoneName(size_t b) const { return GltfBoneName(layout_, b); }
 
     void Meshes() {
         const std::vector<MeshPlan>& plans = layout_.Meshes();
@@ -258,7 +252,7 @@ private:
         json_.Key("meshes").BeginArray();
         for (const MeshPlan& plan : plans) {
             json_.BeginObject();
-            Name(MeshName(plan));
+            Name(GltfMeshName(plan));
             json_.Key("primitives").BeginArray();
             json_.BeginObject();
             json_.Key("mode").Integer(plan.points ? 0 : 4);
@@ -395,6 +389,13 @@ private:
 };
 
 }  // namespace
+
+std::string GltfMeshName(const MeshPlan& plan) {
+    if (plan.carryVertices) return Utf8(plan.mesh->name);
+    return Utf8(plan.vertices->name) + " geostate " + std::to_string(plan.geostate);
+}
+
+std::string GltfBoneName(const GltfLayout& layout, size_t bone) { return Utf8(layout.Model().bones[bone].name); }
 
 void WriteGltfJson(const GltfLayout& layout, bool embedBuffer, ByteSink& out) {
     JsonWriter json(out);

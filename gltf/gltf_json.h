@@ -12,6 +12,14 @@ namespace qevgltf {
 // with embedBuffer they follow as a base64 data URI, for a .gltf.
 void WriteGltfJson(const GltfLayout& layout, bool embedBuffer, ByteSink& out);
 
+// Names and numbers as the JSON writes them: a glTF mesh's name (a block's
+// own, a geostate's after its block) and a bone's, in UTF-8; the nodes are
+// the skeleton's root, then the bones, whose joints in the skin have the
+// same numbers.
+std::string GltfMeshName(const MeshPlan& plan);
+std::string GltfBoneName(const GltfLayout& layout, size_t bone);
+inline size_t BoneNode(size_t bone) { return 1 + bone; }
+
 }  // namespace qevgltf
 
 #endif

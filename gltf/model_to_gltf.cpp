@@ -65,7 +65,23 @@ bool WriteGlb(const qevgltf::GltfLayout& layout, ByteSink& out, std::vector<unsi
 }  // namespace
 
 bool ModelToGlb(const msModel& model, std::vector<unsigned char>& glb, std::string& error) {
+    GlbListing listing;
+    return ModelToGlb(model, glb, listing, error);
+}
+
+bool ModelToGlb(const msModel& model, std::vector<unsigned char>& glb, GlbListing& listing, std::string& error) {
     const qevgltf::GltfLayout layout(model);
+    listing = GlbListing();
+    const std::vector<qevgltf::MeshPlan>& plans = layout.Meshes();
+    for (size_t m = 0; m < plans.size(); ++m) {
+        const qevgltf::MeshPlan& plan = plans[m];
+        listing.meshes.push_back({qevgltf::GltfMeshName(plan), m, !plan.carryVertices, plan.geostate,
+                                  plan.carryVertices ? plan.mesh->vertices.size() : 0, plan.mesh->triangles.size()});
+    }
+    for (size_t b = 0; b < layout.Bones().size(); ++b) {
+        const size_t node = qevgltf::BoneNode(b);
+        listing.bones.push_back({qevgltf::GltfBoneName(layout, b), node, node});
+    }
     glb.clear();
     VectorSink sink(glb);
     return WriteGlb(layout, sink, &glb, error);

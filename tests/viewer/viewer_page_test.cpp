@@ -1,6 +1,6 @@
 // The parts of qev view that keep the page well formed and its panel right:
-// filling the template, the header's mesh and bone lists from glTF, and the
-// glb container's checks.
+// filling the template, the header's mesh and bone lists from the glb's
+// listing, and the glb container's checks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "byte_encoding.h"
+#include "glb_container.h"
+#include "model.h"
+#include "model_to_gltf.h"
 #include "viewer_assets.h"
 #include "viewer_header.h"
 #include "viewer_page.h"
@@ -46,42 +49,49 @@ TEST(ViewerPage, NamesThatLookLikeMarkupOrPlacesStayText) {
     EXPECT_EQ(Occurrences(page, "@QEV_VIEWER_SCRIPT@"), 0u);
 }
 
-TEST(ViewerHeader, GroupsGeostatesUnderTheirBlockAndSkipsTheRootJoint) {
-    // Laid out as qev's converter writes a model: block 1 has geostates 1 and 0
-    // (listed out of order), and a geostate of a block that is not there.
-    const json gltf = json::parse(R"({
-      "accessors": [{"count": 9}, {"count": 30}],
-      "meshes": [
-        {"name": "body", "extras": {"qev": {"kind": "block", "block": 0, "vertices": 4, "triangles": 2}}},
-        {"name": "arm", "extras": {"qev": {"kind": "block", "block": 1, "vertices": 5, "triangles": 3}}},
-        {"name": "arm geostate 1", "extras": {"qev": {"kind": "geostate", "block": 1, "geostate": 1, "triangles": 1}}},
-        {"name": "arm geostate 0", "extras": {"qev": {"kind": "geostate", "block": 1, "geostate": 0, "triangles": 2}}},
-        {"name": "lost geostate 0", "extras": {"qev": {"kind": "geostate", "block": 7, "geostate": 0, "triangles": 4}}},
-        {"name": "plain", "primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}
-      ],
-      "nodes": [{"name": "hip"}, {"name": "hand"}, {"name": "qev_root", "children": [0, 1]}],
-      "skins": [{"joints": [2, 0, 1], "skeleton": 2}]
-    })");
+// The lists come with the glb from the model, numbered as the glb numbers
+// its meshes and nodes: a block's geostates under it, a bone's node and joint
+// as the skin has them (the root first), and an unnamed item by its number.
+TEST(ViewerHeader, ListsTheGlbsMeshesAndBonesByTheirNumbers) {
+    msModel model;
+    auto block = [&](const std::string& name, int vertices, int triangles) {
+        msMesh& mesh = qevmodel::AddMesh(model, name);
+        for (int v = 0; v < vertices; ++v) mesh.vertices.emplace_back().position[0] = float(v);
+        for (int t = 0; t < triangles; ++t) mesh.triangles.push_back(msTriangle{{0, 1, 2}, {}});
+    };
+    block("body", 4, 2);
+    block("arm", 5, 3);
+    block("", 0, 2);  // arm's geostate 0
+    block("", 0, 1);  // arm's geostate 1
+    block("", 3, 1);
+    qevmodel::AddBone(model, "hip");
+    qevmodel::AddBone(model, "");
+    std::vector<unsigned char> glb;
+    GlbListing listing;
+    std::string error;
+    ASSERT_TRUE(ModelToGlb(model, glb, listing, error)) << error;
     json header;
-    DescribeGltfForViewer(gltf, header);
+    DescribeGlbForViewer(listing, header);
     EXPECT_EQ(header["meshes"], json::parse(R"([
       {"name": "body", "mesh": 0, "vertices": 4, "triangles": 2, "geostates": []},
       {"name": "arm", "mesh": 1, "vertices": 5, "triangles": 3, "geostates": [
-        {"name": "arm geostate 0", "mesh": 3, "geostate": 0, "triangles": 2},
-        {"name": "arm geostate 1", "mesh": 2, "geostate": 1, "triangles": 1}]},
-      {"name": "plain", "mesh": 5, "vertices": 9, "triangles": 10, "geostates": []},
-      {"name": "lost geostate 0", "mesh": 4, "vertices": 0, "triangles": 4, "geostates": []}
+        {"name": "arm geostate 0", "mesh": 2, "geostate": 0, "triangles": 2},
+        {"name": "arm geostate 1", "mesh": 3, "geostate": 1, "triangles": 1}]},
+      {"name": "mesh 4", "mesh": 4, "vertices": 3, "triangles": 1, "geostates": []}
     ])"));
     EXPECT_EQ(header["bones"], json::parse(R"([
-      {"name": "hip", "node": 0, "joint": 1}, {"name": "hand", "node": 1, "joint": 2}])"));
-}
+      {"name": "hip", "node": 1, "joint": 1}, {"name": "node 2", "node": 2, "joint": 2}])"));
 
-TEST(ViewerHeader, BonesWithoutASkinAreTheRootsChildren) {
-    const json gltf = json::parse(R"({"nodes": [{"name": "qev_root", "children": [1]}, {"name": "only"}]})");
-    json header;
-    DescribeGltfForViewer(gltf, header);
-    EXPECT_EQ(header["meshes"], json::array());
-    EXPECT_EQ(header["bones"], json::parse(R"([{"name": "only", "node": 1, "joint": -1}])"));
+    // The same numbers in the glb itself.
+    qevgltf::GlbChunks chunks;
+    ASSERT_TRUE(qevgltf::SplitGlb(glb.data(), glb.size(), chunks, error)) << error;
+    const json gltf = json::parse(chunks.json, chunks.json + chunks.jsonLength);
+    EXPECT_EQ(gltf["meshes"][1]["name"], "arm");
+    EXPECT_EQ(gltf["meshes"][3]["name"], "arm geostate 1");
+    EXPECT_EQ(gltf["meshes"][4].count("name"), 0u);
+    EXPECT_EQ(gltf["nodes"][1]["name"], "hip");
+    EXPECT_EQ(gltf["nodes"][2].count("name"), 0u);
+    EXPECT_EQ(gltf["skins"][0]["joints"], json::parse("[0, 1, 2]"));
 }
 
 // The page's script sets the title and fills the panel from the header: a

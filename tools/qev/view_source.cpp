@@ -8,7 +8,6 @@
 #include "file_facts.h"
 #include "file_paths.h"
 #include "file_reports.h"
-#include "glb_container.h"
 #include "model.h"
 #include "model_files.h"
 #include "model_json.h"
@@ -26,11 +25,13 @@ namespace {
 bool LoadGltf(const std::string& path, ViewSource& source, std::string& error) {
     msModel model;
     std::vector<std::string> warnings;
+    GlbListing listing;
     if (!ReadModelAny(path, GltfReadOptions(), model, warnings, error) ||
-        !ModelToGlb(model, source.glb, error)) {
+        !ModelToGlb(model, source.glb, listing, error)) {
         error = path + ": " + error;
         return false;
     }
+    DescribeGlbForViewer(listing, source.header);
     return true;
 }
 
@@ -58,35 +59,17 @@ nlohmann::json IntegrityOf(const FileFacts& facts) {
 bool LoadQev(const std::string& path, ViewSource& source, std::string& error) {
     FileFacts facts;
     if (!ReadFileFacts(path, facts, error)) return false;
-    if (!ModelToGlb(*facts.model, source.glb, error)) {
+    GlbListing listing;
+    if (!ModelToGlb(*facts.model, source.glb, listing, error)) {
         error = path + ": " + error;
         return false;
     }
+    DescribeGlbForViewer(listing, source.header);
     source.header["format"] = "qev";
     source.header["version"] = facts.version;
     source.header["integrity"] = IntegrityOf(facts);
     return true;
 }
-
-// The header reads the meshes, nodes and skins, and of the accessors their
-// count: the rest of the glb's JSON (views, buffers, accessors' other members)
-// is dropped while it is parsed. Its whole tree took about ten times the JSON
-// text, 250 MB for 20,000 small meshes, and a tree that runs out of memory
-// cannot even be freed (nlohmann's destructor allocates and must not throw).
-nlohmann::json::parser_callback_t KeepWhatTheHeaderReads() {
-    return [top = std::string()](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) mutable {
-        if (event != nlohmann::json::parse_event_t::key) return true;
-        if (depth == 1) {
-            top = parsed.get<std::string>();
-            return top == "meshes" || top == "nodes" || top == "skins" || top == "accessors";
-        }
-        return depth != 3 || top != "accessors" || parsed == "count";
-    };
-}
-
-}  // namespace
-
-namespace {
 
 bool LoadViewSourceOnce(const std::string& path, ViewSource& source, std::string& error) {
     source = ViewSource();
@@ -107,19 +90,7 @@ bool LoadViewSourceOnce(const std::string& path, ViewSource& source, std::string
         error = path + ": unknown format (a QEV, .glb or .gltf file)";
         break;
     }
-    if (!loaded) return false;
-
-    // The header describes the glb qev itself made for the page.
-    qevgltf::GlbChunks chunks;
-    nlohmann::json gltf;
-    if (qevgltf::SplitGlb(source.glb.data(), source.glb.size(), chunks, error))
-        gltf = nlohmann::json::parse(chunks.json, chunks.json + chunks.jsonLength, KeepWhatTheHeaderReads(), false);
-    if (!chunks.json || gltf.is_discarded() || !gltf.is_object()) {
-        error = path + ": the glb made for the page does not read back" + (error.empty() ? "" : ": " + error);
-        return false;
-    }
-    DescribeGltfForViewer(gltf, source.header);
-    return true;
+    return loaded;
 }
 
 }  // namespace

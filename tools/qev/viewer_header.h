@@ -1,21 +1,23 @@
-// The viewer page's header JSON: what the panel lists, taken from the glTF
-// the page shows, so that each row names the glTF mesh or node it toggles.
+// The viewer page's header JSON: what the panel lists, from the listing of
+// the glb the page shows (made with it from the model, never read back from
+// the glb), so that each row names the glTF mesh or node it toggles.
 //
 //   meshes: [{name, mesh, vertices, triangles, geostates: [{name, mesh, geostate, triangles}]}]
-//   bones:  [{name, node, joint}]      joint: index in skins[0].joints, or -1
+//   bones:  [{name, node, joint}]      joint: index in skins[0].joints
 //
-// Geostate meshes (extras.qev.kind "geostate") are listed under the block
-// mesh with the same extras.qev.block; counts come from the extras when the
-// converter wrote them, else from the accessors.
+// A block's geostates are listed under it; an item without a name is called
+// "mesh N" or "node N" by its glTF number.
 #ifndef QEV_TOOL_VIEWER_HEADER_H
 #define QEV_TOOL_VIEWER_HEADER_H
 
 #include <nlohmann/json.hpp>
 
+#include "model_to_gltf.h"
+
 namespace qevtool {
 
-// Adds "meshes" and "bones" to header from the glTF JSON.
-void DescribeGltfForViewer(const nlohmann::json& gltf, nlohmann::json& header);
+// Adds "meshes" and "bones" to header.
+void DescribeGlbForViewer(const GlbListing& listing, nlohmann::json& header);
 
 }  // namespace qevtool
 
