@@ -13,25 +13,13 @@
 #include <unistd.h>
 
 #include "file_commit.h"
+#include "interrupt_table.h"
 
 namespace qevtool {
 
 namespace {
 
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
-
-enum class Kind : int { kFree, kFile, kFolder, kProcessGroup };
-
-// A slot is filled before its kind is set and freed by setting the kind back,
-// so the handler, which may run between any two steps, sees whole entries.
-struct Entry {
-    std::atomic<int> kind{int(Kind::kFree)};
-    intptr_t group = 0;
-    char path[PATH_MAX];
-};
-
-// A save, two scratch folders, the browser's group, with room to spare.
-Entry gEntries[16];
 
 // Folders deeper than this are left: the browser's profile is far shallower.
 const int kMaxDepth = 24;
@@ -94,11 +82,11 @@ void Pause10Ms() {
 // Kills each group, then waits (briefly) until its processes are gone, so
 // that none writes into a folder while it is removed.
 void EndProcessGroups() {
-    for (Entry& entry : gEntries) {
-        if (entry.kind.load() == int(Kind::kProcessGroup)) kill(-pid_t(entry.group), SIGKILL);
+    for (InterruptEntry& entry : gInterruptEntries) {
+        if (IsKind(entry, InterruptEntryKind::kProcesses)) kill(-pid_t(entry.group), SIGKILL);
     }
-    for (Entry& entry : gEntries) {
-        if (entry.kind.load() != int(Kind::kProcessGroup)) continue;
+    for (InterruptEntry& entry : gInterruptEntries) {
+        if (!IsKind(entry, InterruptEntryKind::kProcesses)) continue;
         const pid_t group = pid_t(entry.group);
         for (int step = 0; step < kGroupWaitSteps; ++step) {
             waitpid(group, nullptr, WNOHANG);  // the group's leader is qev's child
@@ -113,11 +101,11 @@ void EndProcessGroups() {
 void OnInterrupt(int signal) {
     const int savedErrno = errno;
     EndProcessGroups();
-    for (Entry& entry : gEntries) {
-        if (entry.kind.load() == int(Kind::kFile)) unlink(entry.path);
+    for (InterruptEntry& entry : gInterruptEntries) {
+        if (IsKind(entry, InterruptEntryKind::kFile)) unlink(entry.path);
     }
-    for (Entry& entry : gEntries) {
-        if (entry.kind.load() == int(Kind::kFolder)) RemoveTree(AT_FDCWD, entry.path, 0);
+    for (InterruptEntry& entry : gInterruptEntries) {
+        if (IsKind(entry, InterruptEntryKind::kFolder)) RemoveTree(AT_FDCWD, entry.path, 0);
     }
     errno = savedErrno;
     // End by the same signal, as if qev had not handled it: its parent sees
@@ -132,19 +120,6 @@ void OnInterrupt(int signal) {
     pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal);
     _exit(128 + signal);
-}
-
-int Enter(Kind kind, const char* path, intptr_t group) {
-    if (path && strlen(path) >= sizeof gEntries[0].path) return -1;
-    for (int slot = 0; slot < int(sizeof gEntries / sizeof gEntries[0]); ++slot) {
-        Entry& entry = gEntries[slot];
-        if (entry.kind.load() != int(Kind::kFree)) continue;
-        if (path) memcpy(entry.path, path, strlen(path) + 1);
-        entry.group = group;
-        entry.kind.store(int(kind));
-        return slot;
-    }
-    return -1;
 }
 
 void HoldInterrupts() {
@@ -174,12 +149,7 @@ void WatchTempFile(TempFileEvent event, const char* tempPath) {
         ReleaseInterrupts();
         break;
     case TempFileEvent::kGone:
-        for (Entry& entry : gEntries) {
-            if (entry.kind.load() == int(Kind::kFile) && tempPath && strcmp(entry.path, tempPath) == 0) {
-                entry.kind.store(int(Kind::kFree));
-                break;
-            }
-        }
+        ForgetFileOnInterrupt(tempPath);
         break;
     }
 }
@@ -198,16 +168,6 @@ void InstallInterruptCleanup() {
         sigaction(signal, &handler, nullptr);
     }
     WatchTempFiles(WatchTempFile);
-}
-
-int RemoveFileOnInterrupt(const char* path) { return path ? Enter(Kind::kFile, path, 0) : -1; }
-
-int RemoveFolderOnInterrupt(const std::string& folder) { return Enter(Kind::kFolder, folder.c_str(), 0); }
-
-int EndProcessGroupOnInterrupt(intptr_t group) { return group > 0 ? Enter(Kind::kProcessGroup, nullptr, group) : -1; }
-
-void ForgetOnInterrupt(int slot) {
-    if (slot >= 0 && slot < int(sizeof gEntries / sizeof gEntries[0])) gEntries[slot].kind.store(int(Kind::kFree));
 }
 
 InterruptsHeld::InterruptsHeld() { HoldInterrupts(); }
