@@ -107,7 +107,7 @@ Outcome Convert(const qevfuzz::GltfFiles& files, const Sandbox& sandbox) {
     } else {
         outcome.modelBytes = qevfuzz::ModelBytes(model);
         const std::string qev = folder + "/model.qev";
-        if (qevtool::WriteModelAny(model, qev, qevtool::ModelFormat::kQev, error)) {
+        if (qevtool::WriteModelAny(model, qev, qevtool::OutputName::kDerived, qevtool::ModelFormat::kQev, error)) {
             std::ifstream written(qev, std::ios::binary);
             outcome.modelBytes.append(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
             made.push_back("model.qev");
