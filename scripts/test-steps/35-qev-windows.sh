@@ -90,6 +90,16 @@ itself_status=$?
 set -e
 check "qev.exe refuses to convert a file onto itself, another spelling of its name" \
     eval '[ $itself_status = 2 ] && grep -q "is both an input and an output" windows/itself.txt && cmp -s "native/$name.glb" "windows/$name.glb"'
+# Two new outputs whose names differ only in case are one file on Windows.
+mkdir -p windows/upper windows/lower windows/out
+cp "windows/$name.qev" windows/upper/M.qev
+cp "windows/$name.qev" windows/lower/m.qev
+set +e
+(cd windows && win convert upper/M.qev lower/m.qev --to glb --out-dir out) >/dev/null 2>windows/twice.txt
+twice_status=$?
+set -e
+check "qev.exe refuses two outputs whose names differ only in case, and writes neither" \
+    eval '[ $twice_status = 2 ] && grep -q "would be written twice" windows/twice.txt && [ -z "$(ls windows/out)" ]'
 
 # A .gltf whose buffer is a file beside it, named in Cyrillic (%-escaped in
 # its uri), is read; one whose uri climbs out of its folder with '..\' is not.

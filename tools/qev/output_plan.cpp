@@ -18,14 +18,21 @@ struct FileKey {
 };
 
 // The path made whole, with the links of its folders resolved, so that
-// "out/m.glb", "./out/m.glb" and "link-to-out/m.glb" compare equal.
+// "out/m.glb", "./out/m.glb" and "link-to-out/m.glb" compare equal. Windows
+// names one file "M.glb" and "m.glb": there the letters are compared folded
+// (ASCII; other letters are compared as written).
 std::string NormalPath(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code failed;
     const fs::path given(path);
     fs::path folder = fs::weakly_canonical(fs::absolute(given, failed).parent_path(), failed);
     if (failed) folder = fs::absolute(given, failed).parent_path().lexically_normal();
-    return (folder / given.filename()).lexically_normal().generic_string();
+    std::string normal = (folder / given.filename()).lexically_normal().generic_string();
+#ifdef _WIN32
+    for (char& c : normal)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+#endif
+    return normal;
 }
 
 FileKey KeyOf(const std::string& path, bool followLinks) {
