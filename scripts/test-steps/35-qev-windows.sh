@@ -100,6 +100,13 @@ twice_status=$?
 set -e
 check "qev.exe refuses two outputs whose names differ only in case, and writes neither" \
     eval '[ $twice_status = 2 ] && grep -q "would be written twice" windows/twice.txt && [ -z "$(ls windows/out)" ]'
+# An output that cannot be made: the system's reason, as the native qev gives it.
+set +e
+(cd windows && win convert upper/M.qev no-such-folder/m.glb) >/dev/null 2>windows/nowhere.txt
+nowhere_status=$?
+set -e
+check "qev.exe says why an output cannot be made" \
+    eval '[ $nowhere_status = 1 ] && grep -q "cannot create a file beside no-such-folder/m.glb: No such file or directory" windows/nowhere.txt'
 
 # A .gltf whose buffer is a file beside it, named in Cyrillic (%-escaped in
 # its uri), is read; one whose uri climbs out of its folder with '..\' is not.

@@ -7,6 +7,10 @@
 
 #include "file_identity.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace qevtool {
 
 namespace {
@@ -18,6 +22,38 @@ std::string Reason(int error, const std::string& path) {
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return strerror(EISDIR);
     if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return "not a regular file";
     return error != 0 ? strerror(error) : "the write failed";
+}
+
+// The errno of the failure just seen. The Windows save's own calls
+// (GetTempFileNameA, CreateFileA, ReplaceFileA) leave errno alone and say
+// why through GetLastError: the usual reasons are taken from there.
+int LastFailure() {
+#ifdef _WIN32
+    if (errno != 0) return errno;
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+        return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    default:
+        return 0;
+    }
+#else
+    return errno;
+#endif
 }
 
 // Whether the save, opened for path, resolved a link to reach its target: a
@@ -48,8 +84,11 @@ bool SaveOutputFile(const std::string& path, OutputName name, const OutputWriter
     }
     PendingFile file;
     errno = 0;
+#ifdef _WIN32
+    SetLastError(0);
+#endif
     if (!OpenPendingFile(path.c_str(), &file)) {
-        error = "cannot create a file beside " + path + ": " + Reason(errno, path);
+        error = "cannot create a file beside " + path + ": " + Reason(LastFailure(), path);
         return false;
     }
     if (name == OutputName::kDerived && SaveFollowedALink(file, path)) {
@@ -61,12 +100,15 @@ bool SaveOutputFile(const std::string& path, OutputName name, const OutputWriter
     // What errno holds at a failed commit then comes from the writing or the
     // commit itself (a full disk seen by a write that was not checked).
     errno = 0;
+#ifdef _WIN32
+    SetLastError(0);
+#endif
     if (!write(file, error)) {
         AbandonPendingFile(&file);
         return false;
     }
     if (!CommitPendingFile(&file)) {
-        error = "cannot write " + path + ": " + Reason(errno, path);
+        error = "cannot write " + path + ": " + Reason(LastFailure(), path);
         return false;
     }
     return true;
