@@ -29,6 +29,22 @@ std::string PrimitivePointer(const DracoSource& source) {
     return "/meshes/" + std::to_string(source.mesh) + "/primitives/" + std::to_string(source.primitive);
 }
 
+// An accessor a primitive's Draco data fills.
+struct DracoTarget {
+    int accessor;
+    std::string name;  // the attribute's, empty for the indices
+};
+
+// The accessors the primitive's Draco data fills: the attributes the
+// extension names (named: its attribute map), and its indices.
+std::vector<DracoTarget> DracoTargetsOf(const tinygltf::Primitive& primitive, const tinygltf::Value& named) {
+    std::vector<DracoTarget> targets;
+    for (const auto& attribute : primitive.attributes)
+        if (named.IsObject() && named.Has(attribute.first)) targets.push_back({attribute.second, attribute.first});
+    if (primitive.indices >= 0) targets.push_back({primitive.indices, ""});
+    return targets;
+}
+
 // Which accessors each Draco primitive fills: the attributes its extension
 // names, and its indices. An accessor two primitives of different Draco data
 // would fill is marked (mesh -2) and refused when read.
@@ -51,10 +67,8 @@ void IndexDracoPrimitives(const tinygltf::Model& document, DecodedGeometry& deco
             auto extension = primitives[p].extensions.find(kDraco);
             if (extension == primitives[p].extensions.end()) continue;
             const DracoSource source{(int)m, (int)p};
-            const tinygltf::Value& named = NamedAttributes(extension->second);
-            for (const auto& attribute : primitives[p].attributes)
-                if (named.IsObject() && named.Has(attribute.first)) claim(attribute.second, source);
-            if (primitives[p].indices >= 0) claim(primitives[p].indices, source);
+            for (const DracoTarget& target : DracoTargetsOf(primitives[p], NamedAttributes(extension->second)))
+                claim(target.accessor, source);
         }
     }
 }
@@ -82,30 +96,29 @@ bool PutPointValue(const draco::PointAttribute& attribute, draco::PointIndex poi
     }
 }
 
-// An accessor the primitive's Draco data fills.
-struct DracoTarget {
-    int accessor;
-    std::string name;  // the attribute's, empty for the indices
-};
-
-// The accessors the primitive's Draco data fills, each checked to exist, and
-// what they will hold accounted for before anything is decoded.
-std::vector<DracoTarget> DracoTargets(const tinygltf::Model& document, const DocumentBuffers& buffers,
-                                      const DracoSource& source, const tinygltf::Value& named) {
+// The accessors this primitive's Draco data fills, each checked to exist,
+// and what they will hold accounted for before anything is decoded. An
+// accessor that another primitive of the same data claimed first is left to
+// that one: it is filled once and charged once, and bytes already handed out
+// for it are never replaced.
+std::vector<DracoTarget> OwnDracoTargets(const tinygltf::Model& document, const DocumentBuffers& buffers,
+                                         const DracoSource& source, const tinygltf::Value& named) {
     const tinygltf::Primitive& primitive = document.meshes[source.mesh].primitives[source.primitive];
-    std::vector<DracoTarget> targets;
-    for (const auto& attribute : primitive.attributes)
-        if (named.Has(attribute.first)) targets.push_back({attribute.second, attribute.first});
-    if (primitive.indices >= 0) targets.push_back({primitive.indices, ""});
-    for (const DracoTarget& target : targets) {
+    const std::map<int, DracoSource>& claims = buffers.Decoded().dracoSources;
+    std::vector<DracoTarget> own;
+    for (const DracoTarget& target : DracoTargetsOf(primitive, named)) {
         if (target.accessor < 0 || (size_t)target.accessor >= document.accessors.size())
             Fail(PrimitivePointer(source) + (target.name.empty() ? "/indices" : "/attributes/" + target.name),
                  "accessor " + std::to_string(target.accessor) + " does not exist");
+        const auto claim = claims.find(target.accessor);
+        if (claim == claims.end() || claim->second.mesh != source.mesh || claim->second.primitive != source.primitive)
+            continue;
         const tinygltf::Accessor& accessor = document.accessors[target.accessor];
         buffers.Charge(ByteCount(accessor.count, ComponentSize(accessor.componentType) * ComponentCount(accessor.type)),
                        "/accessors/" + std::to_string(target.accessor));
+        own.push_back(target);
     }
-    return targets;
+    return own;
 }
 
 // The Draco data as a mesh, refused at pointer when it does not decode.
@@ -193,7 +206,7 @@ void DecodeDracoPrimitive(const tinygltf::Model& document, const DocumentBuffers
     const BufferBytes bytes =
         ViewBytes(document, buffers, viewIndex > INT_MAX ? INT_MAX : (int)viewIndex, pointer + "/bufferView");
     const tinygltf::Value& named = NamedAttributes(extension);
-    const std::vector<DracoTarget> targets = DracoTargets(document, buffers, source, named);
+    const std::vector<DracoTarget> targets = OwnDracoTargets(document, buffers, source, named);
     const std::unique_ptr<draco::Mesh> mesh = DecodeDracoMesh(bytes, pointer);
     DecodedGeometry& decoded = buffers.Decoded();
     for (const DracoTarget& target : targets) {

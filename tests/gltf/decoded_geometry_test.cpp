@@ -289,6 +289,17 @@ const std::vector<GeometryCase> kGeometry = {
          return DracoFile(quad, quad.points, quad.positionId);
      },
      kQuadTriangles, {}},
+    {"Draco: a second primitive of the same data sharing the positions",
+     [] {
+         const DracoQuad quad = EncodeDracoQuad();
+         HandGltf gltf = DracoFile(quad, quad.points, quad.positionId);
+         nlohmann::json second = gltf.json["meshes"][0]["primitives"][0];
+         second["attributes"]["NORMAL"] = NoView(gltf, quad.points, "VEC3", 5126);
+         second["indices"] = NoView(gltf, 6, "SCALAR", 5123);
+         gltf.json["meshes"][0]["primitives"].push_back(second);
+         return gltf;
+     },
+     {kQuadTriangles[0], kQuadTriangles[1], kQuadTriangles[0], kQuadTriangles[1]}, {}},
     {"points and lines beside triangles",
      [] {
          HandGltf gltf;
