@@ -384,7 +384,11 @@ private:
             name = UniqueBoneName(name, gltfName);
         }
         msBone& bone = qevmodel::AddBone(context_.model, name);
-        if (!joints.own) boneByGltfName_[gltfName] = bone.index;
+        if (!joints.own) {
+            boneByGltfName_[gltfName] = bone.index;
+            if (gltfNameOfBone_.size() <= (size_t)bone.index) gltfNameOfBone_.resize((size_t)bone.index + 1);
+            gltfNameOfBone_[bone.index] = gltfName;
+        }
         jointBones.push_back(bone.index);
         if (context_.nodeBone[nodeIndex] < 0) context_.nodeBone[nodeIndex] = bone.index;
         if (joints.own && StoredPose(node, bone)) return;
@@ -412,22 +416,25 @@ private:
     }
 
     // name, or where a bone of another glTF name already has those bytes,
-    // name.1, name.2, ... with a warning naming both.
+    // name.1, name.2, ... (the first not taken) with a warning naming both.
+    // The search for a name goes on from where the last one for the same
+    // bytes ended: a name once taken stays taken, and thousands of joints
+    // whose names all become the same bytes cost no more than as many bones.
     std::string UniqueBoneName(const std::string& name, const std::string& gltfName) {
         auto taken = [&](const std::string& bytes) {
             auto found = context_.model.boneIndexByName.find(bytes);
             return found != context_.model.boneIndexByName.end() && !found->second.empty();
         };
         if (!taken(name)) return name;
+        size_t& k = nextSuffix_.try_emplace(name, 1).first->second;
         std::string unique;
-        for (size_t k = 1;; ++k) {
+        for (;; ++k) {
             unique = name + "." + std::to_string(k);
             if (!taken(unique)) break;
         }
-        const msBone& other = context_.model.bones[*context_.model.boneIndexByName.at(name).begin()];
-        std::string otherName;
-        for (const auto& entry : boneByGltfName_)
-            if (entry.second == other.index) otherName = entry.first;
+        ++k;
+        const size_t other = *context_.model.boneIndexByName.at(name).begin();
+        const std::string otherName = other < gltfNameOfBone_.size() ? gltfNameOfBone_[other] : "";
         context_.warnings.push_back("bones '" + otherName + "' and '" + gltfName + "' would both be '" +
                                     qevmodel::NameToUtf8(name) + "' in QEV; the second is '" +
                                     qevmodel::NameToUtf8(unique) + "'");
@@ -675,6 +682,8 @@ private:
     int geostateScene_ = -1;
     bool own_ = false;  // a file qev wrote whose marks all match it
     std::unordered_map<std::string, int32_t> boneByGltfName_;  // a file from another tool: bone of each joint name
+    std::vector<std::string> gltfNameOfBone_;                  // and the other way round
+    std::unordered_map<std::string, size_t> nextSuffix_;       // QEV bytes: where the search for name.K goes on
     size_t geostatesLeftOut_ = 0;
 };
 

@@ -17,6 +17,10 @@ a 2-core machine, which sets their number: 20,000 took 20 s there)
   nested_extras.glb, nested_extras.gltf
                        extras nested 500,000 deep
   sparse.glb           accessors of 10^8 elements from a few sparse values
+  alike_bones.gltf     a skin of 20,000 joints whose names, each a different
+                       CJK character, are all "?" in QEV's Latin-1: each
+                       bone gets the next free "?.N" (the search once began
+                       at 1 for every bone: 28 s)
 
 Commands: convert to .glb, to .gltf and to .qev, view, preview. preview's
 browser is not qev: the limit is set on qev as its soft limit, and the
@@ -173,6 +177,12 @@ def sparse_glb(count):
     return glb(dumps(document), binary)
 
 
+def alike_bones(count):
+    document = {"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": list(range(count))}],
+                "nodes": [{"name": chr(0x4E00 + n)} for n in range(count)], "skins": [{"joints": list(range(count))}]}
+    return dumps(document).encode()
+
+
 # Each input with what every command must make of it: "ok", or the words its
 # one line must hold, or None where either is right.
 #   view and preview of empty_blocks.qev: qev's glb of 80,000 empty blocks is
@@ -187,6 +197,7 @@ INPUTS = [
     ("nested_extras.glb", lambda: nested_extras(500000, True), "its JSON nests arrays and objects more than"),
     ("nested_extras.gltf", lambda: nested_extras(500000, False), "its JSON nests arrays and objects more than"),
     ("sparse.glb", lambda: sparse_glb(100000000), "bytes to decode, more than a file"),
+    ("alike_bones.gltf", lambda: alike_bones(20000), {}),
 ]
 
 
