@@ -113,7 +113,7 @@ void JsonStream::Value(const Json& value) {
 
 void JsonStream::RawValue(const std::string& text) {
     BeforeMember();
-    text_ += text;
+    AppendWithoutControls(text, text_);
     Flush(levels_.empty());
 }
 

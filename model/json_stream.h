@@ -38,7 +38,7 @@ public:
     // A whole item, laid out by the rule above at this depth.
     void Value(const Json& value);
     // An item already in its printed form (a flat one, for lists too long to
-    // build a document per item).
+    // build a document per item); DEL and C1 escaped in it as in Value.
     void RawValue(const std::string& text);
     void End();
     // Ends the document with its newline.

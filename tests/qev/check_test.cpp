@@ -203,4 +203,28 @@ TEST(CheckJson, GivesEachProblemItsOffsetAndCode) {
     EXPECT_EQ(json["files"][2]["bones"][2]["same_name_as"], 0);
 }
 
+// Names in Latin-1 with a C1 control (CSI, 0x9B) and DEL: each name's text is
+// UTF-8 once ("café", not "cafÃ©"), and the printed document carries no raw
+// DEL or C1 byte, in the bone list (printed item by item) as elsewhere.
+TEST(CheckJson, NamesAreUtf8OnceAndControlsEscaped) {
+    QevFileBytes file;
+    file.I32(4).I32(1).I32(2).Vertex({0, -1, -1, -1}, {1, 0, 0, 0}).Vertex({0, -1, -1, -1}, {1, 0, 0, 0});
+    file.I32(1).Triangle(0, 1, 5);
+    file.I32(0).Name("caf\xe9\x9b");
+    file.I32(1).Bone("b\x9b\x7f");
+    const QevRun run = RunQev({"check", "--json", "@0"}, {file.bytes()});
+    EXPECT_EQ(run.exitStatus, 1);
+    for (size_t i = 0; i < run.out.size(); ++i) {
+        const unsigned char c = (unsigned char)run.out[i], next = i + 1 < run.out.size() ? run.out[i + 1] : 0;
+        EXPECT_FALSE(c == 0x7F || (c == 0xC2 && next >= 0x80 && next <= 0x9F)) << "raw control at " << i;
+    }
+    qevmodel::Json json;
+    std::string error;
+    ASSERT_TRUE(qevmodel::ParseJson(run.out, json, error)) << error << run.out;
+    const qevmodel::Json& report = json["files"][0];
+    EXPECT_EQ(report["meshes"][0]["name"], "caf\xc3\xa9\xc2\x9b");
+    EXPECT_EQ(report["bones"][0]["name"], "b\xc2\x9b\x7f");
+    EXPECT_EQ(report["problems"][0]["message"], "mesh block 0 (\"caf\xc3\xa9\\x9B\"): triangle 0 corner 2 names vertex 5 of 2");
+}
+
 }  // namespace

@@ -5,7 +5,6 @@ namespace qevtool {
 
 using qevmodel::Json;
 using qevmodel::JsonStream;
-using qevmodel::Latin1ToUtf8;
 using qevmodel::NameToUtf8;
 
 namespace {
@@ -28,7 +27,7 @@ Json ProblemJson(const FileFacts& facts, const Problem& problem) {
     json["severity"] = problem.severity == Severity::kError ? "error" : "warning";
     json["code"] = problem.code;
     json["offset"] = problem.offset;
-    json["message"] = Latin1ToUtf8(BlockPrefix(facts, problem.block)) + problem.message;
+    json["message"] = BlockPrefix(facts, problem.block) + problem.message;  // UTF-8 already
     return json;
 }
 
