@@ -2,7 +2,6 @@
 // no model, and never a crash or a hang (the sanitizer build runs these too).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -200,23 +199,11 @@ TEST(GltfBrokenInput, EachGivesOneLineNamingTheProblemAndNoModel) {
     }
 }
 
-std::vector<std::string> FilesIn(const std::string& dir) {
-    std::vector<std::string> paths;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(d)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != "README.md") paths.push_back(dir + "/" + name);
-        }
-        closedir(d);
-    }
-    return paths;
-}
-
 // The fuzzer's seeds and the inputs it once broke qev with: whatever each
 // gives, any refusal is one line of ours.
 TEST(GltfBrokenInput, FuzzInputsAreRefusedInOurWords) {
-    std::vector<std::string> paths = FilesIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_seeds");
-    const std::vector<std::string> regressions = FilesIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_regressions");
+    std::vector<std::string> paths = testsupport::StoredInputsIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_seeds");
+    const std::vector<std::string> regressions = testsupport::StoredInputsIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_regressions");
     ASSERT_FALSE(paths.empty() || regressions.empty());
     paths.insert(paths.end(), regressions.begin(), regressions.end());
     for (const std::string& path : paths) {
@@ -235,9 +222,9 @@ TEST(GltfBrokenInput, FuzzInputsAreRefusedInOurWords) {
 // them (in a folder whose parent holds a secret): any refusal is one line of
 // ours and no model holds the secret's bytes; the seeds hold both kinds.
 TEST(GltfBrokenInput, FuzzInputsWithSideFilesAreRefusedInOurWords) {
-    std::vector<std::string> paths = FilesIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_files_seeds");
+    std::vector<std::string> paths = testsupport::StoredInputsIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_files_seeds");
     const std::vector<std::string> regressions =
-        FilesIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_files_regressions");
+        testsupport::StoredInputsIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_files_regressions");
     ASSERT_FALSE(paths.empty());
     paths.insert(paths.end(), regressions.begin(), regressions.end());
     const unsigned char fill = 0x5A;
@@ -263,7 +250,6 @@ TEST(GltfBrokenInput, FuzzInputsWithSideFilesAreRefusedInOurWords) {
             ExpectOurWords(error);
             ++refused;
         }
-        qevfuzz::RemoveTree(folder);
     }
     EXPECT_GT(read, 0);
     EXPECT_GT(refused, 0);

@@ -49,7 +49,12 @@ TEST(DerivedNames, ConvertAndViewNameTheirResults) {
         EXPECT_EQ(run.err, "qev: " + folder.File(name) +
                                ": unknown format (the extension must be .qev, .json, .glb or .gltf)\n");
     }
-    EXPECT_EQ(folder.Names().size(), 2u);  // x.y and out only
+    // Every folder holds the inputs and exactly what the cases made.
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out", "x.y"}));
+    EXPECT_EQ(testsupport::NamesIn(folder.File("x.y")),
+              (std::vector<std::string>{".qev", "UP.QEV", "UP.html", "a.b.glb", "a.b.html", "a.b.qev", "m",
+                                        "\xc3\xa9t\xc3\xa9.glb", "\xc3\xa9t\xc3\xa9.qev"}));
+    EXPECT_EQ(testsupport::NamesIn(folder.File("out")), (std::vector<std::string>{"UP.gltf", "a.b.json"}));
 
     // The page names its file as the path spells it (UTF-8), not read as Latin-1.
     const std::string page = folder.File("out/page.html");

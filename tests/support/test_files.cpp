@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace testsupport {
@@ -57,13 +58,15 @@ ScratchFolder::ScratchFolder() {
 }
 
 ScratchFolder::~ScratchFolder() {
-    for (const std::string& name : Names()) std::remove(File(name).c_str());
-    rmdir(path_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> ScratchFolder::Names() const {
+std::vector<std::string> ScratchFolder::Names() const { return NamesIn(path_); }
+
+std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(path_.c_str())) {
+    if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..") names.push_back(name);
@@ -72,6 +75,13 @@ std::vector<std::string> ScratchFolder::Names() const {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> StoredInputsIn(const std::string& folder) {
+    std::vector<std::string> paths;
+    for (const std::string& name : NamesIn(folder))
+        if (name != "README.md") paths.push_back(folder + "/" + name);
+    return paths;
 }
 
 }  // namespace testsupport

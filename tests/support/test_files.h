@@ -29,7 +29,16 @@ private:
     std::string path_;
 };
 
-// A fresh folder, removed with its contents when the object goes.
+// The names a folder holds, sorted ("." and ".." left out); none when it
+// cannot be read.
+std::vector<std::string> NamesIn(const std::string& folder);
+
+// The stored inputs of a fuzzer's folder (seeds, regressions): each file's
+// path but the folder's README.md, sorted.
+std::vector<std::string> StoredInputsIn(const std::string& folder);
+
+// A fresh folder, removed with everything under it when the object goes
+// (links removed, never followed).
 class ScratchFolder {
 public:
     ScratchFolder();  // throws when no folder can be made

@@ -5,7 +5,6 @@
 // process left running.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -38,20 +37,8 @@ const Input kInputs[] = {
     {"small.qev", {2, 4096, 8192, 16}},
 };
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* listing = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(listing);
-    }
-    return names;
-}
-
 bool AnyNameStarts(const std::string& folder, const std::string& prefix) {
-    for (const std::string& name : Names(folder))
+    for (const std::string& name : testsupport::NamesIn(folder))
         if (name.compare(0, prefix.size(), prefix) == 0) return true;
     return false;
 }
@@ -60,7 +47,7 @@ bool AnyNameStarts(const std::string& folder, const std::string& prefix) {
 // lies in the test's own temporary folder). A zombie has no command line.
 std::vector<std::string> ProcessesNaming(const std::string& text) {
     std::vector<std::string> found;
-    for (const std::string& pid : Names("/proc")) {
+    for (const std::string& pid : testsupport::NamesIn("/proc")) {
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const testsupport::Bytes bytes = testsupport::ReadFile("/proc/" + pid + "/cmdline");
         const std::string line(bytes.begin(), bytes.end());
@@ -209,10 +196,10 @@ TEST_F(InterruptTest, SignalsLeaveNoTemporaryFileFolderOrBrowser) {
             EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << "status " << status_;
             EXPECT_TRUE(testsupport::FileExists(output));
         }
-        for (const std::string& name : Names(work_->File("out"))) {
+        for (const std::string& name : testsupport::NamesIn(work_->File("out"))) {
             EXPECT_EQ(name, output.substr(output.rfind('/') + 1)) << "left in the output folder";
         }
-        EXPECT_EQ(Names(work_->File("tmp")), std::vector<std::string>{}) << "left among the temporary files";
+        EXPECT_EQ(testsupport::NamesIn(work_->File("tmp")), std::vector<std::string>{}) << "left among the temporary files";
         // The browser's group was killed and waited for before qev ended;
         // a moment's grace for the system to take the last ones away.
         for (int wait = 0; wait < 50 && !ProcessesNaming(work_->File("tmp")).empty(); ++wait)

@@ -28,16 +28,9 @@ namespace {
 // file a planted link points at. Removed with everything in it.
 class Tree {
 public:
-    Tree() {
-        std::string pattern = fs::temp_directory_path().string() + "/qev-outputs-XXXXXX";
-        if (!mkdtemp(&pattern[0])) throw std::runtime_error("cannot create a scratch folder");
-        root_ = pattern;
+    Tree() : root_(folder_.path()) {
         fs::create_directories(root_ / "work");
         fs::create_directories(root_ / "home");
-    }
-    ~Tree() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
     std::string Path(const std::string& relative) const { return (root_ / relative).string(); }
 
@@ -58,6 +51,7 @@ public:
     }
 
 private:
+    testsupport::ScratchFolder folder_;
     fs::path root_;
 };
 
