@@ -18,6 +18,13 @@
 
 namespace qevgltf {
 
+// The member key of a JSON value from the file, or a null value where it is
+// no object or has no such member (tinygltf's Get asserts an object).
+inline const tinygltf::Value& Member(const tinygltf::Value& object, const char* key) {
+    static const tinygltf::Value kNone;
+    return object.Has(key) ? object.Get(key) : kNone;
+}
+
 // A fault in the file: where (a JSON pointer) and what. Thrown only inside
 // this library; GltfToModel turns it into its error line.
 struct GltfFault {

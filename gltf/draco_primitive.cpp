@@ -20,10 +20,7 @@ namespace {
 const char kDraco[] = "KHR_draco_mesh_compression";
 
 // The extension's map of attribute names to Draco ids, or null.
-const tinygltf::Value& NamedAttributes(const tinygltf::Value& extension) {
-    static const tinygltf::Value kNone;
-    return extension.Has("attributes") ? extension.Get("attributes") : kNone;
-}
+const tinygltf::Value& NamedAttributes(const tinygltf::Value& extension) { return Member(extension, "attributes"); }
 
 std::string PrimitivePointer(const DracoSource& source) {
     return "/meshes/" + std::to_string(source.mesh) + "/primitives/" + std::to_string(source.primitive);

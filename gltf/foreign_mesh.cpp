@@ -418,7 +418,7 @@ bool InstanceMatrices(const ReadContext& context, int nodeIndex, std::vector<Mat
     auto found = node.extensions.find("EXT_mesh_gpu_instancing");
     if (found == node.extensions.end()) return false;
     const std::string pointer = "/nodes/" + std::to_string(nodeIndex) + "/extensions/EXT_mesh_gpu_instancing";
-    const tinygltf::Value& attributes = found->second.Get("attributes");
+    const tinygltf::Value& attributes = Member(found->second, "attributes");
     if (!attributes.IsObject()) Fail(pointer, "no attributes");
     const char* names[3] = {"TRANSLATION", "ROTATION", "SCALE"};
     AccessorValues values[3];
@@ -462,9 +462,9 @@ uint64_t Instances(const ReadContext& context, int nodeIndex) {
     const tinygltf::Node& node = context.document.nodes[nodeIndex];
     auto found = node.extensions.find("EXT_mesh_gpu_instancing");
     if (found == node.extensions.end()) return 1;
-    const tinygltf::Value& attributes = found->second.Get("attributes");
+    const tinygltf::Value& attributes = Member(found->second, "attributes");
     for (const char* name : {"TRANSLATION", "ROTATION", "SCALE"}) {
-        const tinygltf::Value& index = attributes.Get(name);
+        const tinygltf::Value& index = Member(attributes, name);
         if (!index.IsNumber()) continue;
         const double accessor = index.GetNumberAsDouble();
         if (accessor >= 0 && accessor < (double)context.document.accessors.size())

@@ -279,7 +279,7 @@ private:
     }
 
     static size_t Count(const tinygltf::Value& marks, const char* key, const std::string& pointer) {
-        const tinygltf::Value& value = marks.IsObject() && marks.Has(key) ? marks.Get(key) : tinygltf::Value();
+        const tinygltf::Value& value = Member(marks, key);
         const double number = value.IsNumber() ? value.GetNumberAsDouble() : -1;
         if (!(number >= 0 && number <= 4294967295.0) || number != std::floor(number))
             Mismatched(pointer + "/extras", std::string("no count of ") + key);

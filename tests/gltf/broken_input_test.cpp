@@ -161,6 +161,13 @@ const std::vector<BrokenCase> kCases = {
          });
      },
      "/nodes/2: its parents form a loop"},
+    {"instancing whose attributes are a list",
+     [] {
+         return Edited([](json& j) {
+             j["nodes"][0]["extensions"]["EXT_mesh_gpu_instancing"]["attributes"] = json::array();
+         });
+     },
+     "/nodes/0/extensions/EXT_mesh_gpu_instancing: no attributes"},
     {"required extension qev cannot read",
      [] {
          return Edited([](json& j) {
