@@ -101,8 +101,9 @@ std::string OutputPathFor(const std::string& input, const ConvertRequest& reques
 // One conversion; false (with its lines on standard error) when it failed.
 bool ConvertOne(const PlannedOutput& output, const ConvertRequest& request) {
     const std::string& input = output.input;
-    if (output.name == OutputName::kDerived && !DerivedNameProblem(output.path).empty()) {
-        PrintProblem(input + ": " + DerivedNameProblem(output.path));
+    const std::string refused = OutputProblem(output);
+    if (!refused.empty()) {
+        PrintProblem(input + ": " + refused);
         return false;
     }
     msModel model;

@@ -91,7 +91,6 @@ int RunFileCommand(FileCommand command, const Arguments& args) {
         }
         FileFacts facts;
         if (!ReadFileFacts(path, facts, error)) {
-            std::fflush(stdout);
             PrintProblem(error);
             if (options.json) WriteUnreadableFileJson(path, error, stream);
             status = 1;

@@ -19,8 +19,8 @@ namespace {
 // (a path naming a folder or a device is refused before any system call fails).
 std::string Reason(int error, const std::string& path) {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return strerror(EISDIR);
-    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return "not a regular file";
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return S_ISDIR(info.st_mode) ? strerror(EISDIR) : "not a regular file";
     return error != 0 ? strerror(error) : "the write failed";
 }
 

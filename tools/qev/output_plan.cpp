@@ -49,6 +49,10 @@ bool SameKey(const FileKey& a, const FileKey& b) {
 
 }  // namespace
 
+std::string OutputProblem(const PlannedOutput& output) {
+    return output.name == OutputName::kDerived ? DerivedNameProblem(output.path) : "";
+}
+
 std::string FindOutputClash(const std::vector<std::string>& inputs, const std::vector<PlannedOutput>& outputs) {
     std::vector<FileKey> inputKeys;
     for (const std::string& input : inputs) inputKeys.push_back(KeyOf(input, true));

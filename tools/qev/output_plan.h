@@ -19,6 +19,11 @@ struct PlannedOutput {
     OutputName name;
 };
 
+// "" when output may be written as far as can be told before any work for
+// it: a name qev derived that is a symbolic link may not (DerivedNameProblem's
+// line). The save checks again as it opens the file.
+std::string OutputProblem(const PlannedOutput& output);
+
 // "" when the outputs are files of their own; else one line naming the first
 // clash. Existing files are compared by identity (links followed, but not a
 // derived name's own link, which is never written through), names that do

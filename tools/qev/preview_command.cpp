@@ -90,8 +90,9 @@ int TakePictures(const std::vector<PlannedOutput>& outputs, const std::string& b
     // what stops every picture (no browser, no scratch page) gives 2.
     for (const PlannedOutput& target : outputs) {
         const std::string& input = target.input;
-        if (target.name == OutputName::kDerived && !DerivedNameProblem(target.path).empty()) {
-            PrintProblem(input + ": " + DerivedNameProblem(target.path));
+        const std::string refused = OutputProblem(target);
+        if (!refused.empty()) {
+            PrintProblem(input + ": " + refused);
             status = 1;
             continue;
         }

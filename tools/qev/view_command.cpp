@@ -51,8 +51,9 @@ int RunViewCommand(const Arguments& args) {
 
     // The file failed from here on: status 1, as convert gives.
     std::string error;
-    if (output.name == OutputName::kDerived && !DerivedNameProblem(output.path).empty()) {
-        PrintProblem(input + ": " + DerivedNameProblem(output.path));
+    const std::string refused = OutputProblem(output);
+    if (!refused.empty()) {
+        PrintProblem(input + ": " + refused);
         return 1;
     }
     ViewSource source;
