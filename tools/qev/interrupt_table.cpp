@@ -22,10 +22,10 @@ int EnterOnInterrupt(InterruptEntryKind kind, const char* path, intptr_t group) 
     return -1;
 }
 
-void ForgetFileOnInterrupt(const char* path) {
+void ForgetPathOnInterrupt(InterruptEntryKind kind, const char* path) {
     if (!path) return;
     for (InterruptEntry& entry : gInterruptEntries) {
-        if (IsKind(entry, InterruptEntryKind::kFile) && strcmp(entry.path, path) == 0) {
+        if (IsKind(entry, kind) && strcmp(entry.path, path) == 0) {
             entry.kind.store(int(InterruptEntryKind::kFree));
             return;
         }
@@ -38,6 +38,10 @@ int RemoveFileOnInterrupt(const char* path) {
 
 int RemoveFolderOnInterrupt(const std::string& folder) {
     return EnterOnInterrupt(InterruptEntryKind::kFolder, folder.c_str(), 0);
+}
+
+void ForgetFolderOnInterrupt(const std::string& folder) {
+    ForgetPathOnInterrupt(InterruptEntryKind::kFolder, folder.c_str());
 }
 
 int EndProcessGroupOnInterrupt(intptr_t group) {

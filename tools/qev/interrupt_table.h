@@ -28,8 +28,9 @@ inline bool IsKind(const InterruptEntry& entry, InterruptEntryKind kind) { retur
 // The slot filled, or -1 when the table is full or the path too long.
 int EnterOnInterrupt(InterruptEntryKind kind, const char* path, intptr_t group);
 
-// Frees the file entry for path, once the file is gone or in its place.
-void ForgetFileOnInterrupt(const char* path);
+// Frees the entry of that kind for path, once the file is gone or in its
+// place, or the folder removed.
+void ForgetPathOnInterrupt(InterruptEntryKind kind, const char* path);
 
 }  // namespace qevtool
 

@@ -23,6 +23,7 @@ void InstallInterruptCleanup();
 // full or the path too long (the thing then simply goes unprotected).
 int RemoveFileOnInterrupt(const char* path);
 int RemoveFolderOnInterrupt(const std::string& folder);  // with all it holds
+void ForgetFolderOnInterrupt(const std::string& folder);
 // POSIX: the process group; Windows: the job object's handle.
 int EndProcessGroupOnInterrupt(intptr_t group);
 void ForgetOnInterrupt(int slot);

@@ -149,7 +149,7 @@ void WatchTempFile(TempFileEvent event, const char* tempPath) {
         ReleaseInterrupts();
         break;
     case TempFileEvent::kGone:
-        ForgetFileOnInterrupt(tempPath);
+        ForgetPathOnInterrupt(InterruptEntryKind::kFile, tempPath);
         break;
     }
 }

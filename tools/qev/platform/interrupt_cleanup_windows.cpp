@@ -58,7 +58,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void WatchTempFile(TempFileEvent event, const char* tempPath) {
     if (event == TempFileEvent::kMade) RemoveFileOnInterrupt(tempPath);
-    if (event == TempFileEvent::kGone) ForgetFileOnInterrupt(tempPath);
+    if (event == TempFileEvent::kGone) ForgetPathOnInterrupt(InterruptEntryKind::kFile, tempPath);
 }
 
 }  // namespace

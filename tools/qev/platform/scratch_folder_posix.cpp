@@ -4,19 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 
 #include "interrupt_cleanup.h"
 
 namespace qevtool {
 
 namespace {
-
-// Each folder's entry in the table of what an interrupt removes.
-std::map<std::string, int>& InterruptSlots() {
-    static std::map<std::string, int> slots;
-    return slots;
-}
 
 // $TMPDIR when it names a folder by its whole path, as other programs take it; else /tmp.
 std::string TemporaryFilesFolder() {
@@ -41,7 +34,7 @@ bool MakeScratchFolder(const std::string& prefix, std::string& folder, std::stri
         return false;
     }
     folder = pattern;
-    InterruptSlots()[folder] = RemoveFolderOnInterrupt(folder);
+    RemoveFolderOnInterrupt(folder);
     return true;
 }
 
@@ -49,11 +42,7 @@ void RemoveScratchFolder(const std::string& folder) {
     if (folder.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    const auto slot = InterruptSlots().find(folder);
-    if (slot != InterruptSlots().end()) {
-        ForgetOnInterrupt(slot->second);
-        InterruptSlots().erase(slot);
-    }
+    ForgetFolderOnInterrupt(folder);
 }
 
 }  // namespace qevtool

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 
 #include <windows.h>
 
@@ -12,16 +11,6 @@
 #include "utf16_windows.h"
 
 namespace qevtool {
-
-namespace {
-
-// Each folder's entry in the table of what an interrupt removes.
-std::map<std::string, int>& InterruptSlots() {
-    static std::map<std::string, int> slots;
-    return slots;
-}
-
-}  // namespace
 
 bool MakeScratchFolder(const std::string& prefix, std::string& folder, std::string& error) {
     wchar_t temp[MAX_PATH + 1];
@@ -39,7 +28,7 @@ bool MakeScratchFolder(const std::string& prefix, std::string& folder, std::stri
         const std::wstring candidate = std::wstring(temp, length) + Utf8ToUtf16(prefix + suffix);
         if (CreateDirectoryW(candidate.c_str(), nullptr)) {
             folder = Utf16ToUtf8(candidate);
-            InterruptSlots()[folder] = RemoveFolderOnInterrupt(folder);
+            RemoveFolderOnInterrupt(folder);
             return true;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
@@ -53,11 +42,7 @@ void RemoveScratchFolder(const std::string& folder) {
     // u8path: the name is UTF-8, which a plain path would read in another code.
     if (folder.empty()) return;
     std::filesystem::remove_all(std::filesystem::u8path(folder), ignored);
-    const auto slot = InterruptSlots().find(folder);
-    if (slot != InterruptSlots().end()) {
-        ForgetOnInterrupt(slot->second);
-        InterruptSlots().erase(slot);
-    }
+    ForgetFolderOnInterrupt(folder);
 }
 
 }  // namespace qevtool
