@@ -131,9 +131,7 @@ private:
     }
     void WriteExactTexCoords() {
         ForEachValue<8>([&](const CornerValues& value, unsigned char* at) {
-            float uv[2];
-            TexCoordOf(value.uv, uv);
-            for (int k = 0; k < 2; ++k) Put32(at, FloatBits(uv[k]));
+            for (int k = 0; k < 2; ++k) Put32(at, value.uv[k]);
         });
     }
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "model_json.h"
+#include "name_text.h"
 
 namespace qevgltf {
 namespace {
@@ -131,9 +131,6 @@ private:
     int heldCount_ = 0;
 };
 
-std::string Utf8(const std::string& latin1) { return qevmodel::NameToUtf8(latin1); }
-
-
 const char* TypeName(int components) {
     switch (components) {
     case 1: return "SCALAR";
@@ -235,7 +232,7 @@ private:
             json_.Key("rotation"), json_.Numbers(bone.rotation.data(), 4);
         json_.Key("extras").BeginObject();
         json_.Key(kNodeKindKey).String("bone");
-        json_.Key(kNodePositionKey).String(FloatBitsText(bone.position));
+        json_.Key(kNodePositionKey).String(FloatBitsText(source.position));
         json_.Key(kNodeRotationKey).String(FloatBitsText(source.rotation));
         json_.End();
         json_.End();
@@ -298,7 +295,7 @@ private:
             json_.Key("geostate").Integer(plan.geostate);
         }
         json_.Key("triangles").Integer(plan.mesh->triangles.size());
-        if (!plan.carryVertices) json_.Key("name").String(Utf8(plan.mesh->name));
+        if (!plan.carryVertices) json_.Key("name").String(qevmodel::NameToUtf8(plan.mesh->name));
         json_.End();
         json_.End();
     }
@@ -391,11 +388,13 @@ private:
 }  // namespace
 
 std::string GltfMeshName(const MeshPlan& plan) {
-    if (plan.carryVertices) return Utf8(plan.mesh->name);
-    return Utf8(plan.vertices->name) + " geostate " + std::to_string(plan.geostate);
+    if (plan.carryVertices) return qevmodel::NameToUtf8(plan.mesh->name);
+    return qevmodel::NameToUtf8(plan.vertices->name) + " geostate " + std::to_string(plan.geostate);
 }
 
-std::string GltfBoneName(const GltfLayout& layout, size_t bone) { return Utf8(layout.Model().bones[bone].name); }
+std::string GltfBoneName(const GltfLayout& layout, size_t bone) {
+    return qevmodel::NameToUtf8(layout.Model().bones[bone].name);
+}
 
 void WriteGltfJson(const GltfLayout& layout, bool embedBuffer, ByteSink& out) {
     JsonWriter json(out);

@@ -177,8 +177,7 @@ void GltfLayout::LayOutSkin() {
     for (double v : Identity()) qev::PutF32(at, (float)v), at += 4;
     for (const msBone& bone : model_.bones) {
         BonePlan& plan = bones_.emplace_back();
-        for (int k = 0; k < 3; ++k) plan.position[k] = bone.position[k];
-        BoneNodePose(plan.position, bone.rotation, plan.translation, plan.rotation);
+        BoneNodePose(bone.position, bone.rotation, plan.translation, plan.rotation);
         const Matrix inverse = InverseRigid(PoseMatrix(plan.translation, plan.rotation));
         for (int k = 0; k < 16; ++k) {
             const bool lastRow = k % 4 == 3;

@@ -108,7 +108,6 @@ struct MeshPlan {
 struct BonePlan {
     double translation[3];
     Quaternion rotation;
-    float position[3];  // exact
 };
 
 class GltfLayout {
