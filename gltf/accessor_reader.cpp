@@ -146,11 +146,7 @@ const std::vector<unsigned char>& SparseElements(const tinygltf::Model& document
         for (size_t e = 0; e < accessor.count; ++e)
             memcpy(out.data() + e * elementSize, stored.base + e * stored.stride, elementSize);
     for (size_t i = 0; i < count; ++i) {
-        const unsigned char* p = indices + i * indexSize;
-        const uint32_t element = indexSize == 1   ? p[0]
-                                 : indexSize == 2 ? (uint32_t)(p[0] | (p[1] << 8))
-                                                  : (uint32_t)p[0] | ((uint32_t)p[1] << 8) |
-                                                        ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+        const uint32_t element = UnsignedAt(indices + i * indexSize, indexSize);
         if (element >= accessor.count)
             Fail(self + "/indices", "index " + std::to_string(element) + " (entry " + std::to_string(i) +
                                         ") is past the accessor's " + std::to_string(accessor.count) + " elements");

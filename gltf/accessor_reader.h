@@ -79,6 +79,11 @@ DocumentBuffers BuffersOf(const tinygltf::Model& document);
 BufferBytes ViewBytes(const tinygltf::Model& document, const DocumentBuffers& buffers, int view,
                       const std::string& where);
 
+// An unsigned integer of size 1, 2 or 4 bytes, little-endian.
+inline uint32_t UnsignedAt(const unsigned char* p, size_t size) {
+    return size == 1 ? p[0] : size == 2 ? qev::GetU16(p) : qev::GetU32(p);
+}
+
 class AccessorValues {
 public:
     size_t count = 0;
@@ -92,14 +97,7 @@ public:
         return ConvertedFloat(element, component);
     }
     // Integer components as they are stored.
-    uint32_t Unsigned(size_t element, int component) const {
-        const unsigned char* p = At(element, component);
-        switch (componentSize_) {
-        case 1: return p[0];
-        case 2: return (uint32_t)(p[0] | (p[1] << 8));
-        default: return Word(p);
-        }
-    }
+    uint32_t Unsigned(size_t element, int component) const { return UnsignedAt(At(element, component), componentSize_); }
     // A FLOAT component, read as stored.
     float FloatComponent(size_t element, int component) const {
         const uint32_t bits = Word(At(element, component));

@@ -753,7 +753,7 @@ bool ReadLoadedDocument(const tinygltf::Model& document, const qevgltf::Document
 // then read a .glb's chunk where the file is mapped (neither copied nor zeroed
 // first; pages of the file are shared with the system's cache) and a buffer
 // file as ReadExternalBuffer read it, under its rules.
-const char kStandInUri[] = "data:application/octet-stream;base64,AA==";
+using qevgltf::kStandInUri;
 
 bool NoFileExists(const std::string&, void*) { return false; }
 

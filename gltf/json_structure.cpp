@@ -47,12 +47,8 @@ size_t Size(const json& root, const char* list) {
     return root.contains(list) && root[list].is_array() ? root[list].size() : 0;
 }
 
-// The value at key, where present, names an element of root's list.
-void Index(const json& root, const json& object, const char* key, const std::string& pointer, const char* list,
-           const char* what) {
-    if (!object.contains(key)) return;
-    const json& value = object[key];
-    const std::string at = pointer + "/" + Escaped(key);
+// value (at pointer) names an element of root's list.
+void CheckIndex(const json& root, const json& value, const std::string& at, const char* list, const char* what) {
     if (!value.is_number_integer()) throw Fault{at, "not an index"};
     const int64_t index = value.get<int64_t>();
     if (index < 0) throw Fault{at, std::to_string(index) + " names no " + what};
@@ -60,20 +56,20 @@ void Index(const json& root, const json& object, const char* key, const std::str
         throw Fault{at, std::string(what) + " " + std::to_string(index) + " does not exist"};
 }
 
+// The value at key, where present, names an element of root's list.
+void Index(const json& root, const json& object, const char* key, const std::string& pointer, const char* list,
+           const char* what) {
+    if (object.contains(key)) CheckIndex(root, object[key], pointer + "/" + Escaped(key), list, what);
+}
+
+// The value at key, where present, is a list of such names.
 void IndexList(const json& root, const json& object, const char* key, const std::string& pointer, const char* list,
                const char* what) {
     if (!object.contains(key)) return;
     const json& values = object[key];
     const std::string at = pointer + "/" + key;
     if (!values.is_array()) throw Fault{at, "not a list"};
-    for (size_t i = 0; i < values.size(); ++i) {
-        const std::string element = at + "/" + std::to_string(i);
-        if (!values[i].is_number_integer()) throw Fault{element, "not an index"};
-        const int64_t index = values[i].get<int64_t>();
-        if (index < 0) throw Fault{element, std::to_string(index) + " names no " + what};
-        if ((uint64_t)index >= Size(root, list))
-            throw Fault{element, std::string(what) + " " + std::to_string(index) + " does not exist"};
-    }
+    for (size_t i = 0; i < values.size(); ++i) CheckIndex(root, values[i], at + "/" + std::to_string(i), list, what);
 }
 
 void Check(const json& root) {

@@ -3,12 +3,6 @@
 #include <string>
 
 namespace qevgltf {
-namespace {
-
-// One byte as a data URI: tinygltf decodes it itself, no file is looked for.
-const char kOneByte[] = "data:application/octet-stream;base64,AA==";
-
-}  // namespace
 
 SetAside SetAsideForTinygltf(nlohmann::json& json) {
     SetAside aside;
@@ -18,7 +12,7 @@ SetAside SetAsideForTinygltf(nlohmann::json& json) {
         for (size_t b = 0; b < buffers->size(); ++b) {
             nlohmann::json& buffer = (*buffers)[b];
             if (!buffer.is_object() || buffer.contains("uri")) continue;
-            buffer["uri"] = kOneByte;
+            buffer["uri"] = kStandInUri;
             buffer["byteLength"] = 1;
             aside.emptyBuffers.push_back(b);
         }

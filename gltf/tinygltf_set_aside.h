@@ -16,6 +16,10 @@
 
 namespace qevgltf {
 
+// One byte as a data URI: tinygltf decodes it itself, no file is looked for.
+// Stands in for every buffer and image before tinygltf parses.
+inline constexpr char kStandInUri[] = "data:application/octet-stream;base64,AA==";
+
 struct SetAside {
     struct Indices {
         size_t mesh, primitive;
@@ -23,7 +27,6 @@ struct SetAside {
     };
     std::vector<size_t> emptyBuffers;
     std::vector<Indices> indices;
-    bool empty() const { return emptyBuffers.empty() && indices.empty(); }
 };
 
 // Sets aside what tinygltf would refuse. A .glb's BIN chunk buffer must have
