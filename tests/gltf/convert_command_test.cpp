@@ -1,6 +1,7 @@
 // qev convert as a user runs it: exit status, one line per problem, and no
 // file written (nor an existing one touched) when a conversion fails.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -21,7 +22,12 @@ namespace {
 
 const Bytes kNotGltf = {'{', 'n', 'o'};
 
+// The first count floats of bytes; none (failing the test) where it holds fewer.
 std::vector<float> FloatsOf(const Bytes& bytes, size_t count) {
+    if (bytes.size() < count * sizeof(float)) {
+        ADD_FAILURE() << "an accessor of " << bytes.size() << " bytes where " << count << " floats were expected";
+        return std::vector<float>(count, std::nanf(""));
+    }
     std::vector<float> values(count);
     memcpy(values.data(), bytes.data(), count * sizeof(float));
     return values;
@@ -45,6 +51,7 @@ TEST(ConvertCommand, ScaleAndFlipChangeWhatIsWrittenAndUndoOnTheWayBack) {
 
     const Bytes bytes = ReadFile(folder.File("out.glb"));
     const std::vector<unsigned char> glb(bytes.begin(), bytes.end());
+    gltftest::KeepForValidator("scaled_flipped.glb", glb);
     const nlohmann::json json = gltftest::GlbJson(glb);
     const nlohmann::json& primitive = json["meshes"][0]["primitives"][0];
     const int indexAccessor = primitive["indices"];

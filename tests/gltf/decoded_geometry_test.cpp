@@ -69,7 +69,14 @@ void ExpectSameTriangles(std::vector<Triangle> expected, const std::vector<Trian
 }
 
 // Every corner's normal, when the case fixes one for all.
+size_t TriangleCount(const msModel& model) {
+    size_t count = 0;
+    for (const msMesh& mesh : model.meshes) count += mesh.triangles.size();
+    return count;
+}
+
 void ExpectNormals(const msModel& model, const Point& normal, double tolerance) {
+    EXPECT_EQ(TriangleCount(model), 2u);  // the quad's
     for (const msMesh& mesh : model.meshes)
         for (const msTriangle& t : mesh.triangles)
             for (int c = 0; c < 3; ++c)
@@ -351,6 +358,7 @@ TEST(GltfDecodedGeometry, NormalsComeFromTheirOwnAttribute) {
     ASSERT_TRUE(GltfToModel(DracoFile(quad, quad.points, quad.positionId).Glb(), "", GltfReadOptions(), draco, warnings,
                             error))
         << error;
+    EXPECT_EQ(TriangleCount(draco), 2u);
     for (const msMesh& mesh : draco.meshes)
         for (const msTriangle& t : mesh.triangles) {
             const bool first = mesh.vertices[t.vertexIndices[0]].position[0] + mesh.vertices[t.vertexIndices[1]].position[0] +

@@ -19,8 +19,10 @@ using testsupport::WriteFile;
 
 namespace {
 
-// ESC (a title sequence), BEL, CR and the C1 CSI (U+009B) in one name.
+// ESC (a title sequence), BEL, CR and the C1 CSI (U+009B) in one name, and
+// the same name as qev must print it.
 const std::string kHostile = "a\x1b]0;owned\x07\r\xc2\x9b" "2J";
+const std::string kHostileShown = "a\\x1B]0;owned\\x07\\x0D\\x9B2J";
 
 Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -89,6 +91,13 @@ TEST(TerminalText, NoCommandPrintsAControlFromAPathANameOrAUri) {
         EXPECT_TRUE(Clean(run.out));
         EXPECT_TRUE(Clean(run.err));
         EXPECT_NE(run.out + run.err, "");
+    }
+    // The name is shown, escaped, not left out: the line still says which file.
+    for (const auto& call : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"qev", {"view", missing}}, {"qev", {"check", cut}}, {"qev", {"info", "--json", missing}}}) {
+        SCOPED_TRACE(call.first + " " + call.second[0]);
+        const ProgramRun run = RunBuiltProgram(call.first, call.second);
+        EXPECT_NE((run.out + run.err).find(kHostileShown), std::string::npos) << run.out << run.err;
     }
 }
 
