@@ -3,27 +3,13 @@
 #include <cstdint>
 
 #include "name_code_page.h"
+#include "utf8_sequence.h"
 
 namespace qevmodel {
 namespace {
 
 // 0 while names are Latin-1, which needs no converter.
 unsigned g_codePage = 0;
-
-// The length of the UTF-8 character at text[i], 0 when the bytes there are
-// not one; its code point in code.
-size_t Utf8Character(const std::string& text, size_t i, uint32_t& code) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (length == 0 || length > text.size() - i) return 0;
-    code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next >> 6) != 2) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    return length;
-}
 
 }  // namespace
 
@@ -66,7 +52,7 @@ bool NameFromUtf8(const std::string& utf8, std::string& bytes) {
     bool exact = true;
     for (size_t i = 0; i < utf8.size();) {
         uint32_t code = 0;
-        const size_t length = Utf8Character(utf8, i, code);
+        const size_t length = Utf8SequenceAt(utf8, i, code);
         bool said = false;
         if (length > 0 && code != 0) {
             if (g_codePage == 0) {
