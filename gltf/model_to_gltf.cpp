@@ -62,11 +62,17 @@ bool WriteGlb(const qevgltf::GltfLayout& layout, ByteSink& out, std::vector<unsi
     return true;
 }
 
+// The whole glb in memory.
+bool GlbBytes(const qevgltf::GltfLayout& layout, std::vector<unsigned char>& glb, std::string& error) {
+    glb.clear();
+    VectorSink sink(glb);
+    return WriteGlb(layout, sink, &glb, error);
+}
+
 }  // namespace
 
 bool ModelToGlb(const msModel& model, std::vector<unsigned char>& glb, std::string& error) {
-    GlbListing listing;
-    return ModelToGlb(model, glb, listing, error);
+    return GlbBytes(qevgltf::GltfLayout(model), glb, error);
 }
 
 bool ModelToGlb(const msModel& model, std::vector<unsigned char>& glb, GlbListing& listing, std::string& error) {
@@ -82,9 +88,7 @@ bool ModelToGlb(const msModel& model, std::vector<unsigned char>& glb, GlbListin
         const size_t node = qevgltf::BoneNode(b);
         listing.bones.push_back({qevgltf::GltfBoneName(layout, b), node, node});
     }
-    glb.clear();
-    VectorSink sink(glb);
-    return WriteGlb(layout, sink, &glb, error);
+    return GlbBytes(layout, glb, error);
 }
 
 bool WriteModelAsGltf(const msModel& model, bool binary, std::ostream& out, std::string& error) {
