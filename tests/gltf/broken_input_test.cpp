@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 
 #include "gltf_files.h"
 #include "gltf_test_support.h"
@@ -228,14 +229,25 @@ TEST(GltfBrokenInput, FuzzInputsAreRefusedInOurWords) {
 // The inputs of the fuzzer of a .gltf with files beside it, made as it makes
 // them (in a folder whose parent holds a secret): any refusal is one line of
 // ours and no model holds the secret's bytes; the seeds hold both kinds.
+// Each seed is read or refused as tests/fuzz/pack_gltf_files.py made it to be:
+// read, one file, three skinned, a link to a side file, a path that leaves a
+// sub-folder and comes back; refused, the secret by "..", by %2e%2e, through
+// a link to it or to the parent folder, a FIFO and a file shorter than its
+// buffer.
 TEST(GltfBrokenInput, FuzzInputsWithSideFilesAreRefusedInOurWords) {
-    std::vector<std::string> paths = testsupport::StoredInputsIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_files_seeds");
+    const std::string seedFolder = std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_files_seeds";
+    const std::map<std::string, bool> kSeedIsRead = {
+        {"one_buffer.files", true},       {"three_files_skinned.files", true}, {"link_to_side_file.files", true},
+        {"sub_and_back.files", true},     {"outside_dotdot.files", false},     {"outside_percent.files", false},
+        {"link_to_outside.files", false}, {"link_to_parent.files", false},     {"fifo.files", false},
+        {"short_file.files", false}};
+    EXPECT_EQ(testsupport::NamesIn(seedFolder).size(), kSeedIsRead.size()) << "a seed without its outcome here";
+    std::vector<std::string> paths = testsupport::StoredInputsIn(seedFolder);
     const std::vector<std::string> regressions =
         testsupport::StoredInputsIn(std::string(QEV_SOURCE_DIR) + "/tests/fuzz/gltf_files_regressions");
     ASSERT_FALSE(paths.empty());
     paths.insert(paths.end(), regressions.begin(), regressions.end());
     const unsigned char fill = 0x5A;
-    int read = 0, refused = 0;
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         testsupport::ScratchFolder parent;
@@ -250,16 +262,16 @@ TEST(GltfBrokenInput, FuzzInputsWithSideFilesAreRefusedInOurWords) {
         EXPECT_TRUE(madeFiles) << error;
         msModel model;
         std::vector<std::string> warnings;
-        if (madeFiles && GltfFileToModel(folder + "/" + qevfuzz::kGltfName, GltfReadOptions(), model, warnings, error)) {
-            EXPECT_FALSE(qevfuzz::HoldsSecret(qevfuzz::ModelBytes(model), fill));
-            ++read;
-        } else if (madeFiles) {
-            ExpectOurWords(error);
-            ++refused;
+        const bool read =
+            madeFiles && GltfFileToModel(folder + "/" + qevfuzz::kGltfName, GltfReadOptions(), model, warnings, error);
+        if (read) EXPECT_FALSE(qevfuzz::HoldsSecret(qevfuzz::ModelBytes(model), fill));
+        else if (madeFiles) ExpectOurWords(error);
+        const auto seed = kSeedIsRead.find(path.substr(path.rfind('/') + 1));
+        if (path.compare(0, seedFolder.size(), seedFolder) == 0) {
+            ASSERT_NE(seed, kSeedIsRead.end()) << "a seed without its outcome here";
+            EXPECT_EQ(read, seed->second) << (read ? "read" : error);
         }
     }
-    EXPECT_GT(read, 0);
-    EXPECT_GT(refused, 0);
 }
 
 // Images are never read: a texture's file that would block if opened (a FIFO)
