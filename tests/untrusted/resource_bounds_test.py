@@ -11,6 +11,9 @@ glb container and glTF's JSON), each 1 to 5 MB but the sparse one:
   small_meshes.glb     4,500 one-triangle meshes, each on its node
 (preview draws the small meshes in Chromium at about a millisecond each on
 a 2-core machine, which sets their number: 20,000 took 20 s there)
+  many_meshes.qev      20,000 one-triangle meshes, for every command but
+                       preview: a cost per mesh that grows with their number
+                       shows more in more meshes
   instanced_nodes.glb  a mesh of 40,000 triangles on 2,000 nodes: past 256 x
                        the file, refused unless --allow-large
   node_chain.glb       50,000 nodes, each the child of the one before
@@ -184,7 +187,8 @@ def alike_bones(count):
 
 
 # Each input with what every command must make of it: "ok", or the words its
-# one line must hold, or None where either is right.
+# one line must hold, or None where either is right, or "skip" where the
+# command is not run on it.
 #   view and preview of empty_blocks.qev: qev's glb of 80,000 empty blocks is
 #   133 MB (each block a one-point mesh of ten accessors), which the page
 #   holds whole, past the bound of a 1 MB input: one line, not enough memory.
@@ -192,6 +196,7 @@ INPUTS = [
     ("empty_blocks.qev", lambda: empty_blocks(80000), {"view": None, "preview": None}),
     ("small_meshes.qev", lambda: small_meshes(4500), {}),
     ("small_meshes.glb", lambda: small_meshes_glb(4500), {}),
+    ("many_meshes.qev", lambda: small_meshes(20000), {"preview": "skip"}),
     ("instanced_nodes.glb", lambda: instanced_nodes(40000, 2000), "past 256 times the file's size"),
     ("node_chain.glb", lambda: node_chain(50000), {}),
     ("nested_extras.glb", lambda: nested_extras(500000, True), "its JSON nests arrays and objects more than"),
@@ -281,11 +286,11 @@ def main():
             size = os.path.getsize(path)
             limit = 64 * size + 64 * 1024 * 1024
             for command, args, output in commands(path, work):
-                if command == "preview" and not chromium:
+                want = expected if isinstance(expected, str) else expected.get(command, "ok")
+                if (command == "preview" and not chromium) or want == "skip":
                     continue
                 result, err, peak, seconds = run_bounded([qev] + args, limit, env, command == "preview")
                 lines = err.count("\n")
-                want = expected if isinstance(expected, str) else expected.get(command, "ok")
                 made = os.path.exists(output)
                 if result == 0:
                     verdict = "ok"
