@@ -171,6 +171,11 @@ std::vector<unsigned char> DracoAttributeBytes(const draco::Mesh& mesh, const ti
     if (!WholeNumber(named, name.c_str(), id)) Fail(where, "not a Draco attribute id");
     const draco::PointAttribute* attribute = id > UINT32_MAX ? nullptr : mesh.GetAttributeByUniqueId((uint32_t)id);
     if (!attribute) Fail(where, "the Draco data has no attribute " + std::to_string(id));
+    // Draco reads a stored true/false as C++'s bool, which any byte but 0 and
+    // 1 makes undefined; glTF's accessors hold no such values anyway.
+    if (attribute->data_type() == draco::DT_BOOL || attribute->data_type() == draco::DT_INVALID ||
+        attribute->data_type() >= draco::DT_TYPES_COUNT)
+        Fail(where, "Draco attribute " + std::to_string(id) + " holds no numbers a glTF accessor can hold");
     if (accessor.count != mesh.num_points())
         Fail(self, std::to_string(accessor.count) + " elements where the Draco data of " +
                        PrimitivePointer(source).substr(1) + " holds " + std::to_string(mesh.num_points()) + " points");
